@@ -1,0 +1,19 @@
+// Fixed limits of the model: capacities of the shared blocks and the constants
+// that every subsystem uses.
+#pragma once
+
+namespace yagi::model {
+
+constexpr int MAXEL = 45;   // element tables: most elements in the whole stack
+constexpr int MAXUNK = 108; // solver work area: largest order of ZMAT
+constexpr int MAXFED = 32;  // feed table: most feeds, one per antenna
+constexpr int MAXANT = 36;  // stacking layout: offsets of at most 36 antennas
+constexpr int NSEG = 3;     // unknowns (triangular currents) per element
+constexpr int NHALF = 140;  // half the number of pattern angles
+constexpr int NPARMX = 39;  // most optimisation parameters
+constexpr int MAXRES = 610; // rows of the residual store
+
+// The value of pi used everywhere: single-precision 3.141593 widened.
+constexpr double PI = 3.1415929794311523;
+
+} // namespace yagi::model

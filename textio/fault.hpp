@@ -1,0 +1,61 @@
+// The three ways a run ends: the stop (status 0), a fault with the error
+// report on standard error (status 4) and the user's interruption (status 1);
+// the chain of active routines that the report shows; the floating-point
+// traps that turn arithmetic faults into reports.
+#pragma once
+
+namespace yagi::textio {
+
+enum class FaultKind {
+  OpenFailed,     // a file can be neither opened nor created
+  EndOfFile,      // the end of the file is met
+  BadNumber,      // invalid character in a numeric field, or too many digits
+  ReadFailed,     // the medium cannot be read
+  WriteFailed,    // the medium cannot be written, or the file is read-only
+  CloseFailed,    // a file cannot be closed
+  FpInvalid,      // invalid floating-point operation
+  FpDivByZero,    // floating-point division by zero
+  FpOverflow,     // floating-point overflow
+  FpUnderflow,    // floating-point underflow
+  SqrtNegative,   // square root of a negative number
+  LogNotPositive, // logarithm of a number not above zero
+  CdivByZero,     // complex division by zero
+  TrigRange,      // argument of sine or cosine too large to be reduced
+};
+
+// Closes all channels and ends the process with status 0. A failure while
+// completing a file turns into the error report of that failure (status 4).
+[[noreturn]] void stop();
+
+// Closes all channels, writes the error report and ends with status 4.
+// For file faults pass the channel (its file name, record count and column
+// are taken from the channel state unless given).
+[[noreturn]] void fault(FaultKind kind);
+[[noreturn]] void file_fault(FaultKind kind, int channel, int record,
+                             int column);
+
+// Scope guard naming one of the program's routines for the error report.
+// Put one at the top of each routine: RoutineScope scope("CALZ");
+class RoutineScope {
+public:
+  explicit RoutineScope(const char* name);
+  ~RoutineScope();
+  RoutineScope(const RoutineScope&) = delete;
+  RoutineScope& operator=(const RoutineScope&) = delete;
+};
+
+// Installs the floating-point traps (invalid, division by zero, overflow,
+// underflow) and the SIGINT handler. Called once at program start.
+void install_fault_handlers();
+
+// Acts on a pending interruption (close all, status 1). The record layer
+// calls it before every record it writes; long computations may call it.
+void check_interrupt();
+
+// Replaces the process exit for the stop, the report and the interruption
+// (a test or fuzzing harness may intercept the end of a run). The hook must
+// not return; nullptr restores the normal exit.
+using ExitHook = void (*)(int status);
+void set_exit_hook(ExitHook hook);
+
+} // namespace yagi::textio
