@@ -1,0 +1,95 @@
+// GETFRE, run mode 1: the frequency sweep around the design frequency. The
+// spacing and the number of points follow from the one to three frequencies
+// of the antenna description; the frequencies are formed by repeated
+// addition of the spacing. Each point sets FMHZ and WAVEK, gets fresh
+// pattern weights and one analysis, and one row in FREQ.DAT and on the
+// console. A sweep whose lowest point lies below 0 MHz is refused with a
+// message before its first row; a point at exactly 0 MHz is analysed and
+// ends the run with the analysis's arithmetic fault.
+#include "model/blocks.hpp"
+#include "model/limits.hpp"
+#include "runs/report.hpp"
+#include "runs/runs.hpp"
+#include "runs/sweep.hpp"
+#include "solver/solver.hpp"
+#include "textio/fault.hpp"
+#include "textio/records.hpp"
+
+namespace yagi::runs {
+
+using model::anthdr;
+using model::layout;
+using model::scalrs;
+
+void write_freq_row() {
+  static const textio::Layout ROW(
+      "(F8.2, F9.4, F8.3, 2F8.2, F7.1, F7.2, F9.3)");
+  const double gdb = gain_db(scalrs.gain);
+  const double fbdb = fb_db(scalrs.bfrat);
+  const double rho = rho50(scalrs.zre, scalrs.zim);
+  const double s = swr(rho);
+  for (int ch : {textio::CH_CONSOLE, textio::CH_OUTPUT}) {
+    // The last item is formed anew for each record, after the other seven.
+    const double eff = 100.0 * scalrs.eff;
+    const double rdb = rho_db(rho);
+    textio::write(ch, ROW,
+                  {anthdr.fmhz, gdb, eff, scalrs.zre, scalrs.zim, fbdb, s,
+                   rdb});
+  }
+}
+
+FreqPlan plan_freq_sweep() {
+  FreqPlan p{anthdr.fmhz, 0.10000000149011612, 7};
+  if (scalrs.freq(2) != 0.0) {
+    p.centre = scalrs.freq(2);
+    if (scalrs.freq(1) < scalrs.freq(2)) p.df = scalrs.freq(2) - scalrs.freq(1);
+    if (scalrs.freq(3) != 0.0 && scalrs.freq(2) < scalrs.freq(3)) {
+      const double q = (scalrs.freq(3) - scalrs.freq(1)) / p.df / 2.0;
+      // Truncation toward zero must land in the 32-bit range.
+      if (!(q > -2147483649.0 && q < 2147483648.0))
+        textio::fault(textio::FaultKind::FpInvalid);
+      p.nside = static_cast<int>(q);
+      if (p.nside > 15) p.nside = 15;
+      if (p.nside < 2) p.nside = 2;
+    }
+  }
+  return p;
+}
+
+void getfre() {
+  textio::RoutineScope scope("GETFRE");
+  static const textio::Layout HDR(
+      R"(("STACKING ", I2, " ANTENNAS AT", F5.2, "m INCLUDING MUTUAL INTERACTION"))");
+  static const textio::Layout HEAD(
+      R"L(("     F     G(dBd)   Effic   Z(re)   Z(im)    F/B    SWR", "  RHO(dB)"))L");
+
+  textio::open(textio::CH_OUTPUT, "FREQ.DAT", false);
+  textio::write(textio::CH_OUTPUT, HDR, {layout.nant, layout.dist});
+  write_title_block();
+  textio::write(textio::CH_CONSOLE, HEAD, {});
+  textio::write(textio::CH_OUTPUT, HEAD, {});
+
+  const FreqPlan p = plan_freq_sweep();
+  const double df = p.df;
+  const int nside = p.nside;
+  anthdr.fmhz = p.centre - static_cast<double>(nside + 1) * df;
+  const int npoints = 2 * nside + 1;
+  for (int i = 1; i <= npoints; ++i) {
+    anthdr.fmhz = anthdr.fmhz + df;
+    // The points rise with i, so the first one is the lowest.
+    if (i == 1 && anthdr.fmhz < 0.0) {
+      textio::write_free(
+          textio::CH_CONSOLE,
+          {textio::Item::text(
+              "FREQUENCY SWEEP GOES BELOW 0 MHZ: CHECK THE FREQUENCIES IN "
+              "INPUT.YAG")});
+      textio::stop();
+    }
+    scalrs.wavek = (model::PI + model::PI) * anthdr.fmhz / 299.79998779296875;
+    solver::weical();
+    solver::yagber();
+    write_freq_row();
+  }
+}
+
+} // namespace yagi::runs

@@ -1,0 +1,68 @@
+// GETRUV, run mode 2: the stacking-distance sweep. DIST runs from DSTART by
+// repeated addition of DSTEP until it has passed DEND; each distance gets
+// fresh pattern weights, one analysis and one row in STACK.DAT and on the
+// console. A layout whose distance would never pass DEND (a step that is not
+// positive, or too small to change DIST) is refused with a message instead
+// of running forever.
+#include "model/blocks.hpp"
+#include "runs/report.hpp"
+#include "runs/runs.hpp"
+#include "runs/sweep.hpp"
+#include "solver/solver.hpp"
+#include "textio/fault.hpp"
+#include "textio/records.hpp"
+
+namespace yagi::runs {
+
+using model::anthdr;
+using model::layout;
+using model::scalrs;
+
+void write_stack_row() {
+  static const textio::Layout ROW(
+      "(F7.2, F8.2, F9.4, F8.3, 2F8.2, F7.1, F7.2)");
+  const double gdb = gain_db(scalrs.gain);
+  const double fbdb = fb_db(scalrs.bfrat);
+  const double rho = rho50(scalrs.zre, scalrs.zim);
+  const double s = swr(rho);
+  for (int ch : {textio::CH_CONSOLE, textio::CH_OUTPUT}) {
+    textio::write(ch, ROW,
+                  {layout.dist, anthdr.fmhz, gdb, 100.0 * scalrs.eff,
+                   scalrs.zre, scalrs.zim, fbdb, s});
+  }
+}
+
+void getruv() {
+  textio::RoutineScope scope("GETRUV");
+  static const textio::Layout HDR(
+      R"(("STACKING ", I2, " ANTENNAS INCLUDING MUTUAL INTERACTION"))");
+  static const textio::Layout HEAD(
+      R"((" Dist      F     G(dBd)   Effic   Z(re)   Z(im)    F/B    SWR"))");
+
+  textio::open(textio::CH_OUTPUT, "STACK.DAT", false);
+  textio::write(textio::CH_OUTPUT, HDR, {layout.nant});
+  write_title_block();
+  textio::write(textio::CH_CONSOLE, HEAD, {});
+  textio::write(textio::CH_OUTPUT, HEAD, {});
+
+  layout.dist = layout.dstart - layout.dstep;
+  for (;;) {
+    const double prev = layout.dist;
+    layout.dist = layout.dist + layout.dstep;
+    // A row that does not end the sweep must move DIST on; otherwise the
+    // end test can never be met.
+    if (!(layout.dend < layout.dist) && !(layout.dist > prev)) {
+      textio::write_free(
+          textio::CH_CONSOLE,
+          {textio::Item::text(
+              "STACKING SWEEP NEVER ENDS: CHECK DSTEP IN CONFIG.DAT")});
+      textio::stop();
+    }
+    solver::weical();
+    solver::yagber();
+    write_stack_row();
+    if (layout.dend < layout.dist) break;
+  }
+}
+
+} // namespace yagi::runs
