@@ -1,0 +1,278 @@
+// Writing number fields: Iw, Fw.d and the 25-column free-form real.
+//
+// Reals are rounded half away from zero on the exact stored binary value.
+// The digits come from std::to_chars, which gives correctly rounded decimal
+// digits of the exact value; a short rendering (26 significant digits)
+// decides the rounding unless its tail reads exactly "5000...", in which
+// case the full exact expansion (at most 767 significant digits) decides.
+// Everything is done on digit strings and integers: no floating-point
+// operation is performed on the value, so no floating-point exception can
+// arise, whatever the value (NaN, infinity, subnormal, huge).
+#include "textio/numfmt.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace yagi::textio {
+
+namespace {
+
+// Significant digits of the short rendering.
+constexpr int SHORT_DIGITS = 26;
+// Enough significant digits for the exact expansion of any double.
+constexpr int EXACT_DIGITS = 770;
+
+enum class Kind { Zero, Finite, NotFinite };
+
+Kind classify(double v, bool& negative) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  negative = (bits >> 63) != 0;
+  const std::uint64_t mag = bits & 0x7fffffffffffffffULL;
+  if (mag == 0) return Kind::Zero;
+  if ((mag >> 52) == 0x7ff) return Kind::NotFinite;
+  return Kind::Finite;
+}
+
+double magnitude(double v) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) &
+                               0x7fffffffffffffffULL);
+}
+
+// Decimal digits of a positive finite value: value ~ 0.d0 d1 d2 ... * 10^(p+1),
+// i.e. d0 stands at decimal position p (10^p). exact says that the digits
+// are the whole exact expansion (every digit past n is zero).
+struct Digits {
+  char d[EXACT_DIGITS + 2];
+  int n = 0;
+  int p = 0;
+  bool exact = false;
+};
+
+// Renders ax (> 0, finite) with the given number of significant digits.
+void render(double ax, int sig, Digits& out) {
+  char buf[EXACT_DIGITS + 16];
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific,
+                    sig - 1);
+  // Form: d[.ddd]e(+|-)xx
+  const char* s = buf;
+  const char* end = res.ptr;
+  int n = 0;
+  out.d[n++] = *s++;
+  if (s < end && *s == '.') {
+    ++s;
+    while (s < end && *s != 'e') out.d[n++] = *s++;
+  }
+  ++s; // 'e'
+  const bool eneg = (*s == '-');
+  ++s;
+  int e = 0;
+  while (s < end) e = e * 10 + (*s++ - '0');
+  out.n = n;
+  out.p = eneg ? -e : e;
+  out.exact = (sig >= EXACT_DIGITS);
+}
+
+// Rounds the digits at decimal position r (keeps the positions >= r),
+// halves away from zero. Returns false when the short rendering cannot
+// decide (its tail is exactly a half). On success, kept receives the kept
+// digits, nk their count (0 when the value rounds to zero) and top the
+// position of the first one; a carry out of the leading digit gives a "1"
+// one position up followed by zeros. The callers keep at most 16 digits,
+// fewer than any rendering holds.
+bool round_at(const Digits& g, int r, char* kept, int& nk, int& top) {
+  const int k = g.p - r + 1; // number of digits kept
+  if (k < 0) {               // below a tenth of the unit: rounds to zero
+    nk = 0;
+    top = r;
+    return true;
+  }
+  bool up = false;
+  const char c = g.d[k];
+  if (c > '5') {
+    up = true;
+  } else if (c == '5') {
+    bool rest = false;
+    for (int i = k + 1; i < g.n; ++i)
+      if (g.d[i] != '0') {
+        rest = true;
+        break;
+      }
+    // A rendered tail of exactly a half is a half only when the rendering
+    // is the whole expansion.
+    if (!rest && !g.exact) return false;
+    up = true;
+  }
+  std::memcpy(kept, g.d, k);
+  nk = k;
+  top = g.p;
+  if (!up) return true;
+  int i = k - 1;
+  while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+  if (i >= 0) {
+    ++kept[i];
+  } else {
+    std::memmove(kept + 1, kept, k);
+    kept[0] = '1';
+    ++nk;
+    ++top;
+  }
+  return true;
+}
+
+// The rounding positions: fixed decimals d, at most 16 significant digits.
+int fixed_position(int p, int d) {
+  const int sig16 = p - 15;
+  return sig16 > -d ? sig16 : -d;
+}
+
+// Rounds ax at the position that pos(p) gives, with the short rendering
+// first and the exact expansion where the short one cannot decide.
+template <class Pos>
+void round_value(double ax, Pos pos, char* kept, int& nk, int& top) {
+  Digits g;
+  render(ax, SHORT_DIGITS, g);
+  if (round_at(g, pos(g.p), kept, nk, top)) return;
+  render(ax, EXACT_DIGITS, g);
+  round_at(g, pos(g.p), kept, nk, top);
+}
+
+void fill(char* out, int w, char c) {
+  for (int i = 0; i < w; ++i) out[i] = c;
+}
+
+} // namespace
+
+void format_i(char* out, int w, long long v) {
+  if (w <= 0) return;
+  const bool neg = v < 0;
+  unsigned long long u =
+      neg ? 0ULL - static_cast<unsigned long long>(v)
+          : static_cast<unsigned long long>(v);
+  char dig[24];
+  int n = 0;
+  do {
+    dig[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  const int len = n + (neg ? 1 : 0);
+  if (len > w) {
+    fill(out, w, '*');
+    return;
+  }
+  fill(out, w - len, ' ');
+  char* q = out + (w - len);
+  if (neg) *q++ = '-';
+  while (n > 0) *q++ = dig[--n];
+}
+
+void format_f(char* out, int w, int d, double v) {
+  if (w <= 0) return;
+  if (d < 0) d = 0;
+  bool neg = false;
+  const Kind kind = classify(v, neg);
+  if (kind == Kind::NotFinite) {
+    fill(out, w, '*');
+    return;
+  }
+  char kept[EXACT_DIGITS + 2];
+  int nk = 0, top = 0;
+  if (kind == Kind::Finite) {
+    const double ax = magnitude(v);
+    round_value(ax, [d](int p) { return fixed_position(p, d); }, kept, nk,
+                top);
+  }
+  if (nk == 0) neg = false; // a rounded zero has no sign
+  const int intdigits = (nk > 0 && top >= 0) ? top + 1 : 0;
+  int len = (neg ? 1 : 0) + intdigits + 1 + d;
+  const bool lead_zero = (intdigits == 0 && len < w);
+  if (lead_zero) ++len;
+  if (len > w) {
+    fill(out, w, '*');
+    return;
+  }
+  fill(out, w - len, ' ');
+  char* q = out + (w - len);
+  if (neg) *q++ = '-';
+  if (lead_zero) *q++ = '0';
+  // Digit at decimal position pos: kept[top - pos] where present, else 0.
+  auto digit = [&](int pos) -> char {
+    const int i = top - pos;
+    return (nk > 0 && i >= 0 && i < nk) ? kept[i] : '0';
+  };
+  for (int pos = intdigits - 1; pos >= 0; --pos) *q++ = digit(pos);
+  *q++ = '.';
+  for (int pos = -1; pos >= -d; --pos) *q++ = digit(pos);
+}
+
+int format_free_real_trimmed(char* out, double v) {
+  bool neg = false;
+  const Kind kind = classify(v, neg);
+  if (kind == Kind::NotFinite) {
+    fill(out, 25, '*');
+    return 25;
+  }
+  char kept[EXACT_DIGITS + 2];
+  int nk = 0, top = 0;
+  if (kind == Kind::Finite) {
+    round_value(magnitude(v), [](int p) { return p - 14; }, kept, nk, top);
+  }
+  char* q = out;
+  if (nk == 0) {
+    // Zero, whatever its sign.
+    std::memcpy(q, "0.000000000000000", 17);
+    return 17;
+  }
+  // 15 significant digits at positions top .. top-14.
+  if (neg) *q++ = '-';
+  if (top >= 0 && top <= 14) {
+    std::memcpy(q, kept, top + 1);
+    q += top + 1;
+    *q++ = '.';
+    std::memcpy(q, kept + top + 1, 14 - top);
+    q += 14 - top;
+  } else if (top == -1) {
+    *q++ = '0';
+    *q++ = '.';
+    std::memcpy(q, kept, 15);
+    q += 15;
+  } else {
+    *q++ = '0';
+    *q++ = '.';
+    std::memcpy(q, kept, 15);
+    q += 15;
+    *q++ = 'D';
+    int e = top + 1;
+    *q++ = e < 0 ? '-' : '+';
+    if (e < 0) e = -e;
+    *q++ = static_cast<char>('0' + e / 100);
+    *q++ = static_cast<char>('0' + e / 10 % 10);
+    *q++ = static_cast<char>('0' + e % 10);
+  }
+  return static_cast<int>(q - out);
+}
+
+void format_free_real(char* out, double v) {
+  char t[32];
+  const int n = format_free_real_trimmed(t, v);
+  if (n >= 25) {
+    std::memcpy(out, t, 25);
+    return;
+  }
+  // Fixed form: the point in column 20 counted from 1 (digits of the
+  // integer part before it), five blanks at the end; exponent form: the
+  // 22 characters from column 4.
+  const bool expo = t[n - 5] == 'D';
+  int lead;
+  if (expo) {
+    lead = 25 - n;
+  } else {
+    lead = 20 - n;
+  }
+  fill(out, 25, ' ');
+  std::memcpy(out + lead, t, n);
+}
+
+} // namespace yagi::textio
