@@ -1,0 +1,189 @@
+// SOLVE: all eigenvalues and eigenvectors of the real symmetric matrix of
+// order NNPAR held in the lower triangle of EVEC (39 rows per column).
+// Householder reduction to tridiagonal form with the transformations
+// accumulated (tred2), then the QL algorithm with explicit shifts (tql2),
+// then a selection sort into ascending order. Leaves the eigenvalues in
+// SCAL(1..N) and the unit eigenvectors in the columns of EVEC; ESUB is
+// work space. An eigenvalue that needs more than 30 iterations ends the run
+// with a console message (status 0).
+#include <cmath>
+
+#include "model/blocks.hpp"
+#include "optimiser/optimiser.hpp"
+#include "optimiser/optwrk.hpp"
+#include "textio/fault.hpp"
+#include "textio/fpmath.hpp"
+#include "textio/records.hpp"
+
+namespace yagi::optimiser {
+
+namespace {
+// Below this a row's transformation, and its accumulation, is left out.
+constexpr double EIGTOL = 1.0E-55;
+// Relative tolerance of convergence; rotations with a smaller sine are left
+// out. The single-precision 9.5E-13, widened.
+constexpr double EIGEPS = 9.499999528359004E-13;
+static_assert(EIGEPS == static_cast<double>(9.5E-13f));
+constexpr int MAXIT = 30;
+} // namespace
+
+void solve() {
+  textio::RoutineScope scope("SOLVE");
+  auto& z = optwrk.evec;
+  auto& d = optwrk.scal;
+  auto& e = optwrk.esub;
+  const int n = model::scalrs.nnpar;
+  double f, g, h, hh, b, p, r, c, s;
+
+  // Householder reduction, last row first.
+  for (int i = n; i >= 2; --i) {
+    int l = i - 2;
+    f = z(i, i - 1);
+    g = 0.0;
+    for (int k = 1; k <= l; ++k) g += z(i, k) * z(i, k);
+    if (g < EIGTOL) {
+      e(i) = f;
+      h = 0.0;
+    } else {
+      l = i - 1;
+      h = g + f * f;
+      g = textio::fsqrt(h);
+      if (f >= 0.0) g = -g;
+      e(i) = g;
+      h = h - f * g;
+      z(i, i - 1) = f - g;
+      f = 0.0;
+      for (int j = 1; j <= l; ++j) {
+        z(j, i) = z(i, j) / h;
+        g = 0.0;
+        for (int k = 1; k <= j; ++k) g += z(i, k) * z(j, k);
+        for (int k = j + 1; k <= l; ++k) g += z(i, k) * z(k, j);
+        e(j) = g / h;
+        f = f + g * z(j, i);
+      }
+      hh = f / h / 2.0;
+      for (int j = 1; j <= l; ++j) {
+        f = z(i, j);
+        g = e(j) - hh * f;
+        e(j) = g;
+        for (int k = 1; k <= j; ++k) z(j, k) = z(j, k) - f * e(k) - g * z(i, k);
+      }
+    }
+    d(i) = h;
+  }
+  if (n >= 1) {
+    d(1) = 0.0;
+    e(1) = 0.0;
+  }
+
+  // Accumulation of the transformations into z.
+  for (int i = 1; i <= n; ++i) {
+    const int l = i - 1;
+    if (std::fabs(d(i)) >= EIGTOL && l >= 1) {
+      for (int j = 1; j <= l; ++j) {
+        g = 0.0;
+        for (int k = 1; k <= l; ++k) g += z(i, k) * z(k, j);
+        for (int k = 1; k <= l; ++k) z(k, j) = z(k, j) - g * z(k, i);
+      }
+    }
+    d(i) = z(i, i);
+    z(i, i) = 1.0;
+    for (int j = 1; j <= l; ++j) {
+      z(i, j) = 0.0;
+      z(j, i) = 0.0;
+    }
+  }
+
+  // QL iteration on the tridiagonal form.
+  for (int i = 2; i <= n; ++i) e(i - 1) = e(i);
+  if (n >= 1) e(n) = 0.0;
+  b = 0.0;
+  f = 0.0;
+  for (int l = 1; l <= n; ++l) {
+    int j = 0;
+    h = EIGEPS * (std::fabs(d(l)) + std::fabs(e(l)));
+    if (h > b) b = h;
+    int m = l;
+    while (m < n && std::fabs(e(m)) > b) ++m; // e(n) is 0
+    if (m > l) {
+      do {
+        if (j >= MAXIT) {
+          static const textio::Layout L_FAIL(
+              R"((" ERROR: DIAGONALIZATION FAILED"))");
+          textio::write(textio::CH_CONSOLE, L_FAIL, {});
+          textio::stop();
+        }
+        ++j;
+        // Shift.
+        p = (d(l + 1) - d(l)) / e(l) / 2.0;
+        r = textio::fsqrt(p * p + 1.0);
+        if (p < 0.0) {
+          p = p - r;
+        } else {
+          p = p + r;
+        }
+        h = d(l) - e(l) / p;
+        for (int i = l; i <= n; ++i) d(i) = d(i) - h;
+        f = f + h;
+        // Sweep from m-1 up to l.
+        p = d(m);
+        c = 1.0;
+        s = 0.0;
+        for (int i = m - 1; i >= l; --i) {
+          g = c * e(i);
+          h = c * p;
+          if (std::fabs(p) < std::fabs(e(i))) {
+            c = p / e(i);
+            r = textio::fsqrt(c * c + 1.0);
+            e(i + 1) = s * e(i) * r;
+            s = 1.0 / r;
+            c = c / r;
+          } else {
+            c = e(i) / p;
+            r = textio::fsqrt(c * c + 1.0);
+            e(i + 1) = s * p * r;
+            s = c / r;
+            c = 1.0 / r;
+          }
+          p = c * d(i) - s * g;
+          d(i + 1) = h + s * (c * g + s * d(i));
+          if (std::fabs(s) >= EIGEPS) {
+            for (int k = 1; k <= n; ++k) {
+              h = z(k, i + 1);
+              z(k, i + 1) = s * z(k, i) + c * h;
+              z(k, i) = c * z(k, i) - s * h;
+            }
+          }
+        }
+        e(l) = s * p;
+        d(l) = c * p;
+      } while (std::fabs(e(l)) > b);
+    }
+    d(l) = d(l) + f;
+  }
+
+  // Selection sort into ascending order, columns exchanged with the values.
+  if (n > 1) {
+    for (int i = 1; i <= n - 1; ++i) {
+      int k = i;
+      p = d(i);
+      for (int jj = i + 1; jj <= n; ++jj) {
+        if (d(jj) < p) {
+          k = jj;
+          p = d(jj);
+        }
+      }
+      if (k != i) {
+        d(k) = d(i);
+        d(i) = p;
+        for (int jj = 1; jj <= n; ++jj) {
+          const double t = z(jj, i);
+          z(jj, i) = z(jj, k);
+          z(jj, k) = t;
+        }
+      }
+    }
+  }
+}
+
+} // namespace yagi::optimiser

@@ -1,0 +1,62 @@
+// The optimised antenna file WOQ.YAG and the dimension echo on the console.
+// WOQ.YAG has the shape of INPUT.YAG: a header stating the stack and the
+// merit values, the design frequency, the element count, the first
+// diameter, a "Diameter" record wherever the diameter changes, one record
+// of position and half length per element (mm), and the summary record.
+// The file is the user's best design so far, so a new one is written
+// beside it and put in its place only once it is complete and closed: an
+// interruption or fault while writing leaves the previous design intact.
+#include <cstdio>
+
+#include "model/blocks.hpp"
+#include "optimiser/optimiser.hpp"
+#include "runs/report.hpp"
+#include "textio/fault.hpp"
+#include "textio/records.hpp"
+
+namespace yagi::optimiser {
+
+namespace {
+constexpr const char* WOQ_NAME = "WOQ.YAG";
+constexpr const char* WOQ_TEMP = "WOQ.YAG.tmp";
+} // namespace
+
+void woqyag() {
+  using namespace textio;
+  static const Layout L_HEAD(
+      R"(("WOQ", I3, " STACKED AT ", F4.2, "m TO", F5.1, " Ohms.  CNTRL:", F7.1, 3F7.3))");
+  static const Layout L_DIAM(R"(("Diameter  ", F6.3))");
+  static const Layout L_ELEM(R"((F9.3, F9.3))");
+  static const Layout L_ECHO(R"((8F9.3))");
+  const auto& el = model::eltab;
+  const auto& w = model::weight;
+  const int nelem = model::scalrs.nelem;
+
+  open(CH_OUTPUT, WOQ_TEMP, false);
+  write(CH_OUTPUT, L_HEAD,
+        {model::layout.nant, model::layout.dist, w.znom, w.effwei, w.zwei,
+         w.bkwei, w.xzwei});
+  runs::write_dimension_head(CH_OUTPUT);
+  double diaout = el.erad(1);
+  for (int i = 1; i <= nelem; ++i) {
+    if (el.erad(i) != diaout) {
+      diaout = el.erad(i);
+      write(CH_OUTPUT, L_DIAM, {2000.0 * diaout});
+    }
+    write(CH_OUTPUT, L_ELEM, {1000.0 * el.epos(i), 1000.0 * el.elen(i)});
+  }
+
+  // The echo: half lengths, then positions, eight to a record.
+  double mm[model::MAXEL];
+  for (int i = 1; i <= nelem; ++i) mm[i - 1] = 1000.0 * el.elen(i);
+  write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
+  for (int i = 1; i <= nelem; ++i) mm[i - 1] = 1000.0 * el.epos(i);
+  write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
+
+  const double gdbo = runs::gain_db(model::scalrs.gain);
+  runs::write_summary(CH_OUTPUT, gdbo);
+  close(CH_OUTPUT);
+  if (std::rename(WOQ_TEMP, WOQ_NAME) != 0) fault(FaultKind::WriteFailed);
+}
+
+} // namespace yagi::optimiser
