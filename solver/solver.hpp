@@ -1,5 +1,6 @@
-// One analysis of the stacked antenna (YAGBER with GEOM, CALZ, BER, LINEQ,
-// PATT, ROW) and the pattern-integration weights (WEICAL).
+// One analysis of the stacked antenna (YAGBER with GEOM, CALZ, LINEQ, PATT,
+// ROW) and the pattern-integration weights (WEICAL). The kernel BER used by
+// CALZ is declared in solver/kernel.hpp.
 #pragma once
 
 namespace yagi::solver {
@@ -7,7 +8,6 @@ namespace yagi::solver {
 void yagber(); // GEOM, CALZ, LINEQ, PATT in this order
 void geom();   // limits, sizes, feed table, stack geometry
 void calz();   // impedance matrix ZMAT
-void ber();    // averaged sub-segment kernel, through the exchange block
 void lineq();  // in-place inversion of ZMAT
 void patt();   // currents, impedance, efficiency, pattern, gain, table
 void row();    // far-field sum of antenna 1 for the direction CTH

@@ -1,1 +1,17 @@
-// placeholder
+// YAGBER: one complete analysis of the stacked antenna at the current
+// frequency and stacking distance: geometry, impedance matrix, inversion,
+// then currents, feed impedance, efficiency, pattern and gain.
+#include "solver/solver.hpp"
+#include "textio/fault.hpp"
+
+namespace yagi::solver {
+
+void yagber() {
+  textio::RoutineScope scope("YAGBER");
+  geom();
+  calz();
+  lineq();
+  patt();
+}
+
+} // namespace yagi::solver

@@ -1,0 +1,195 @@
+// CALZ: the complex impedance matrix ZMAT of all unknowns of the stack, by
+// the method of moments in Galerkin form for thin parallel wires. Every
+// element carries three overlapping triangular currents over its eight
+// sub-segments; an entry joins the vector-potential sum SA (triangle values
+// times kernel) and the scalar-potential sum SB (slopes times kernel). The
+// kernel is averaged over the sub-segments of the lower-numbered element and
+// sampled at the sub-segment midpoints of the other. A lumped loss resistance
+// is added at every element's centre unknown; the upper triangle is a copy.
+// ZMAT is packed with leading dimension NUNK: entry (q, p) at
+// (q-1) + (p-1)*NUNK of the storage.
+#include "model/blocks.hpp"
+#include "solver/kernel.hpp"
+#include "solver/solver.hpp"
+#include "textio/fault.hpp"
+#include "textio/fpmath.hpp"
+#include "textio/records.hpp"
+
+namespace yagi::solver {
+
+using namespace yagi::model;
+
+Cplx self_value(double a, double h, double seg, const BerConst& bc) {
+  const double k = bc.k;
+  double sn, cs;
+  textio::fsincos(k * a, sn, cs);
+  const Cplx e{cs * bc.c8pi / h, -sn * bc.c8pi / h};
+  const double a2 = a * a;
+  const double rh = textio::fsqrt(h * h + a2);
+  const double l = textio::flog((rh + h) * (rh + h) / a2);
+  const double p = (2.0 * h * rh + l * a2) / 2.0;
+  const double q = (h * h / 3.0 + a2) * seg;
+  const double x0 = ((2.0 * seg - l * a) * a - p) * bc.hk2 + l;
+  const double x1 =
+      (l * a - seg) * k - (3.0 * p * a - q - (3.0 * seg - l * a) * a2) * bc.hk3;
+  return cmul(Cplx{x0, x1}, e);
+}
+
+namespace {
+
+inline Cplx kernel(double z, double rho2, double a2, double h,
+                   const BerConst& bc) {
+  const BerVal v = ber(z, rho2, a2, h, bc);
+  return cmul(Cplx{v.x0, v.x1}, v.efac);
+}
+
+// SA*dli*dlj*ZFA + (SB/4)*ZFPHI
+inline Cplx entry(Cplx sa, Cplx sb, double dli, double dlj, Cplx zfa,
+                  Cplx zfphi) {
+  return cadd(cmul(cscale(cscale(sa, dli), dlj), zfa),
+              cmul(Cplx{sb.re / 4.0, sb.im / 4.0}, zfphi));
+}
+
+constexpr int PSI_SIZE = 28 * 28;
+
+} // namespace
+
+void calz() {
+  textio::RoutineScope scope("CALZ");
+  const int nt = scalrs.nt;
+  if (nt > 28) {
+    static const textio::Layout L(R"x((" TOO MANY TRIANGLES (CALZ)"))x");
+    textio::write(textio::CH_CONSOLE, L, {});
+    textio::stop();
+  }
+
+  const double k = scalrs.wavek;
+  const double eta = 376.730712890625;
+  BerConst bc;
+  bc.k = k;
+  bc.c8pi = 0.125 / PI;
+  bc.c4pi = 0.25 / PI;
+  const Cplx zfa{0.0, k * eta};    // j k ETA
+  const Cplx zfphi{0.0, -eta / k}; // -j ETA / k
+  bc.hk2 = k * k / 2.0;
+  bc.hk3 = bc.hk2 * k / 3.0;
+
+  const int n = anthdr.nunk;
+  const int nelt = eltab.nelt;
+  if (nelt <= 0) return;
+  YAGI_CHECK_INDEX(n == NSEG * nelt && n <= MAXUNK && nt <= 28);
+  Cplx* const z = zwork.zmat.data();
+  auto at = [z, n](int q, int p) -> Cplx& {
+    return z[(q - 1) + static_cast<long>(p - 1) * n];
+  };
+
+  Cplx psi[PSI_SIZE];
+  static constexpr double w[4] = {1.0, 3.0, 3.0, 1.0};
+  static constexpr double s[4] = {1.0, 1.0, -1.0, -1.0};
+
+  for (int i = 1; i <= nelt; ++i) {
+    const double dli = eltab.dlseg(i);
+    const double arad = eltab.erad(i);
+    const double a2 = arad * arad;
+    const double h = 2.0 * dli;
+    const double seg = 4.0 * dli;
+
+    // Self values P0..P7 at 0..7 sub-segment lengths along the element.
+    psi[0] = self_value(arad, h, seg, bc);
+    double zn = 0.0;
+    for (int m = 2; m <= nt; ++m) {
+      zn = zn + seg;
+      psi[m - 1] = kernel(zn, 0.0, a2, h, bc);
+    }
+
+    // Diagonal block, lower triangle: the entry depends on JA - IA only.
+    const int base = NSEG * (i - 1);
+    for (int ia = 1; ia <= NSEG; ++ia) {
+      for (int ja = ia; ja <= NSEG; ++ja) {
+        const int d = 2 * (ja - ia);
+        auto pp = [&psi](int x) { return psi[x < 0 ? -x : x]; };
+        Cplx sa = pp(d - 3);
+        sa = cadd(sa, cscale(pp(d - 2), 6.0));
+        sa = cadd(sa, cscale(pp(d - 1), 15.0));
+        sa = cadd(sa, cscale(pp(d), 20.0));
+        sa = cadd(sa, cscale(pp(d + 1), 15.0));
+        sa = cadd(sa, cscale(pp(d + 2), 6.0));
+        sa = cadd(sa, pp(d + 3));
+        const Cplx p3 = pp(d - 3);
+        Cplx sb{-p3.re, -p3.im};
+        sb = csub(sb, cscale(pp(d - 2), 2.0));
+        sb = cadd(sb, pp(d - 1));
+        sb = cadd(sb, cscale(pp(d), 4.0));
+        sb = cadd(sb, pp(d + 1));
+        sb = csub(sb, cscale(pp(d + 2), 2.0));
+        sb = csub(sb, pp(d + 3));
+        at(base + ja, base + ia) = entry(sa, sb, dli, dli, zfa, zfphi);
+      }
+    }
+
+    // Loss resistance on the real part of the centre unknown's diagonal.
+    const int c = base + 2;
+    at(c, c).re = at(c, c).re + eltab.rloss(i);
+
+    // Blocks with the later elements.
+    for (int j2 = i + 1; j2 <= nelt; ++j2) {
+      const double de = eltab.epos(i) - eltab.epos(j2);
+      const double dy = eltab.yoff(i) - eltab.yoff(j2);
+      const double rho2 = de * de + dy * dy;
+      const double dlj = eltab.dlseg(j2);
+      const double segj = 4.0 * dlj;
+      const double zi0 = eltab.xoff(i) - (NSEG + 0.5) * seg;
+      const double zj0 = eltab.xoff(j2) - (NSEG + 0.5) * segj;
+
+      if (zi0 == zj0 && seg == segj) {
+        // Both rows of sample points are the same numbers, so the axial
+        // distance of (JS, IS) is the exact negative of that of (IS, JS),
+        // and the kernel, which depends on |z| only, takes the same value.
+        double zi = zi0;
+        for (int is = 1; is <= nt; ++is) {
+          double zj = zj0;
+          for (int js = 1; js <= nt; ++js) {
+            if (js >= is)
+              psi[(is - 1) * nt + js - 1] = kernel(zi - zj, rho2, a2, h, bc);
+            else
+              psi[(is - 1) * nt + js - 1] = psi[(js - 1) * nt + is - 1];
+            zj = zj + segj;
+          }
+          zi = zi + seg;
+        }
+      } else {
+        double zi = zi0;
+        for (int is = 1; is <= nt; ++is) {
+          double zj = zj0;
+          for (int js = 1; js <= nt; ++js) {
+            psi[(is - 1) * nt + js - 1] = kernel(zi - zj, rho2, a2, h, bc);
+            zj = zj + segj;
+          }
+          zi = zi + seg;
+        }
+      }
+
+      const int basej = NSEG * (j2 - 1);
+      for (int ia = 1; ia <= NSEG; ++ia) {
+        for (int ja = 1; ja <= NSEG; ++ja) {
+          Cplx sa{0.0, 0.0};
+          Cplx sb{0.0, 0.0};
+          for (int r = 0; r <= 3; ++r) {
+            for (int cc = 0; cc <= 3; ++cc) {
+              const Cplx v = psi[(2 * ia - 2 + r) * nt + 2 * ja - 2 + cc];
+              sa = cadd(sa, cscale(v, w[r] * w[cc]));
+              sb = cadd(sb, cscale(v, s[r] * s[cc]));
+            }
+          }
+          at(basej + ja, base + ia) = entry(sa, sb, dli, dlj, zfa, zfphi);
+        }
+      }
+    }
+  }
+
+  // Upper triangle from the lower one.
+  for (int j = 2; j <= n; ++j)
+    for (int q = 1; q < j; ++q) at(q, j) = at(j, q);
+}
+
+} // namespace yagi::solver

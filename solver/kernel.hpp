@@ -1,0 +1,36 @@
+// The solver's kernel interface between CALZ and BER: the constants of one
+// matrix fill, the averaged sub-segment kernel and the closed-form self value.
+// BER takes its inputs as arguments instead of an exchange block; the values
+// and their order of computation are those of the exchange-block form.
+#pragma once
+
+#include "model/cplx.hpp"
+
+namespace yagi::solver {
+
+// Constants formed once per matrix fill.
+struct BerConst {
+  double k;    // wave number WAVEK
+  double hk2;  // k^2/2
+  double hk3;  // k^3/6, formed as hk2*k/3
+  double c8pi; // 0.125/PI
+  double c4pi; // 0.25/PI
+};
+
+// The kernel value is (x0 + j x1) * efac.
+struct BerVal {
+  double x0;
+  double x1;
+  model::Cplx efac;
+};
+
+// Kernel exp(-jkR')/(4 PI R'), R' = sqrt((z-u)^2 + rho2 + a2), averaged over
+// u in [-h, h]: near form for h/R above 0.1 (single precision), else the far
+// series.
+BerVal ber(double z, double rho2, double a2, double h, const BerConst& c);
+
+// The same average seen from the sub-segment's own centre (z = 0, rho = 0) in
+// closed form, for radius a, half length h and sub-segment length seg = 2h.
+model::Cplx self_value(double a, double h, double seg, const BerConst& c);
+
+} // namespace yagi::solver

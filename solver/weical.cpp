@@ -1,0 +1,70 @@
+// WEICAL: the pattern-integration weights WPAT(0..280) of the stack for the
+// current layout, stacking distance and wave number. WPAT(i) folds the
+// squared array factor, the half-wave dipole factor along the element axis
+// and sin(theta), summed over 280 azimuths about the boom, into one weight of
+// polar angle i; WPAT(0) is the azimuthal sum on the boom axis.
+//
+// The azimuths restart at the same value with the same additions for every
+// polar angle, so their sines and cosines are formed once into a table.
+#include <algorithm>
+
+#include "model/blocks.hpp"
+#include "solver/solver.hpp"
+#include "textio/fault.hpp"
+#include "textio/fpmath.hpp"
+
+namespace yagi::solver {
+
+using namespace yagi::model;
+
+void weical() {
+  textio::RoutineScope scope("WEICAL");
+  constexpr int N2 = NHALF + NHALF;
+  const double kd = layout.dist * scalrs.wavek;
+  const double dth = PI / N2;
+  const double th0 = -dth / 2.0;
+
+  // The layout holds the offsets of at most MAXANT antennas.
+  const int nant = layout.nant;
+  const int nuse = std::min(nant, MAXANT);
+  const double* const xant = layout.xant.at(1);
+  const double* const yant = layout.yant.at(1);
+
+  double cosph[N2], sinph[N2];
+  double phi = th0;
+  for (int j = 0; j < N2; ++j) {
+    phi = phi + dth;
+    textio::fsincos(phi, sinph[j], cosph[j]);
+  }
+
+  double theta = th0;
+  for (int i = 1; i <= N2; ++i) {
+    theta = theta + dth;
+    const double sinth = textio::fsin(theta);
+    const double kds = kd * sinth;
+    double sum = 0.0;
+    for (int j = 0; j < N2; ++j) {
+      const double u = sinth * cosph[j];
+      const double ax = kds * cosph[j];
+      const double ay = kds * sinph[j];
+      double sumc = 0.0;
+      double sums = 0.0;
+      for (int k = 0; k < nuse; ++k) {
+        const double ph = ax * xant[k] + ay * yant[k];
+        double sn, cs;
+        textio::fsincos(ph, sn, cs);
+        sumc = sumc + cs;
+        sums = sums + sn;
+      }
+      const double d =
+          textio::fcos(PI * u / 2.0) / textio::fsqrt(1.0 - u * u);
+      sum = sum + (sumc * sumc + sums * sums) * d * d;
+    }
+    patres.wpat(i) = textio::fsqrt(sum * sinth);
+  }
+  patres.wpat(0) = textio::fsqrt(static_cast<double>(N2) * nant * nant);
+  scalrs.theta = theta;
+  scalrs.phi = phi;
+}
+
+} // namespace yagi::solver
