@@ -50,6 +50,26 @@ struct Digits {
   bool exact = false;
 };
 
+// Number of significant digits of the exact decimal expansion of ax
+// (> 0, finite) whose leading digit stands at position p, or one more.
+// ax = M * 2^E with M odd: an integer when E >= 0, else its last non-zero
+// digit stands at position E (M * 5^-E is odd, so not a multiple of 10).
+int exact_length(double ax, int p) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
+  const int be = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & 0xfffffffffffffULL;
+  int e;
+  if (be == 0) {
+    e = -1074;
+  } else {
+    m |= 1ULL << 52;
+    e = be - 1075;
+  }
+  e += std::countr_zero(m);
+  const int len = e >= 0 ? p + 1 : p - e + 1;
+  return len < 1 ? 1 : len;
+}
+
 // Renders ax (> 0, finite) with the given number of significant digits.
 void render(double ax, int sig, Digits& out) {
   char buf[EXACT_DIGITS + 16];
@@ -72,7 +92,7 @@ void render(double ax, int sig, Digits& out) {
   while (s < end) e = e * 10 + (*s++ - '0');
   out.n = n;
   out.p = eneg ? -e : e;
-  out.exact = (sig >= EXACT_DIGITS);
+  out.exact = exact_length(ax, out.p) <= sig;
 }
 
 // Rounds the digits at decimal position r (keeps the positions >= r),
@@ -135,7 +155,8 @@ void round_value(double ax, Pos pos, char* kept, int& nk, int& top) {
   Digits g;
   render(ax, SHORT_DIGITS, g);
   if (round_at(g, pos(g.p), kept, nk, top)) return;
-  render(ax, EXACT_DIGITS, g);
+  const int len = exact_length(ax, g.p);
+  render(ax, len < EXACT_DIGITS ? len : EXACT_DIGITS, g);
   round_at(g, pos(g.p), kept, nk, top);
 }
 
@@ -177,7 +198,7 @@ void format_f(char* out, int w, int d, double v) {
     fill(out, w, '*');
     return;
   }
-  char kept[EXACT_DIGITS + 2];
+  char kept[20];
   int nk = 0, top = 0;
   if (kind == Kind::Finite) {
     const double ax = magnitude(v);
@@ -214,7 +235,7 @@ int format_free_real_trimmed(char* out, double v) {
     fill(out, 25, '*');
     return 25;
   }
-  char kept[EXACT_DIGITS + 2];
+  char kept[20];
   int nk = 0, top = 0;
   if (kind == Kind::Finite) {
     round_value(magnitude(v), [](int p) { return p - 14; }, kept, nk, top);
