@@ -9,6 +9,10 @@
 // a digit; .-5 is refused, its number having no digit. Without a point the
 // last `decimals` digits are decimals. The sign and digits of the number
 // may number at most 30 characters, and so may those of the exponent.
+// Out of range: an integer outside 32 bits, a real that rounds to infinity,
+// a non-zero real whose nearest double is below the smallest normal one
+// (Underflow), and a written exponent beyond 32767 in magnitude (Overflow
+// when positive, Underflow when negative, whatever the digits).
 //
 // The decisions are taken on the characters and on integers; the digits
 // are converted by std::from_chars only once the value is known to lie

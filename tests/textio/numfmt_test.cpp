@@ -228,6 +228,24 @@ TEST(FormatF, SixteenDigitsAndOddValues) {
                      std::string(195, '0') + ".000");
 }
 
+TEST(FormatF, NearHalvesDecidedOnEveryDigit) {
+  // Integers whose digits past the rounding position read 5000000000…
+  // for more than 26 significant digits and differ from a half only in
+  // their last digits (…16384 above, …83616 below).
+  // 1000002736353117500000000016384: up.
+  EXPECT_EQ(fmt_f(40, 0, hex_value("0x1.93e5dc0848cc7p+99")),
+            "        1000002736353118000000000000000.");
+  // 1000000324636834499999999983616: down.
+  EXPECT_EQ(fmt_f(40, 0, hex_value("0x1.93e59c31dbf1fp+99")),
+            "        1000000324636834000000000000000.");
+  // The same at 15 digits for the free form:
+  // 1000008237178555000000000032768 up, 1000007708713284999999999967232 down.
+  EXPECT_EQ(fmt_free(hex_value("0x1.93e66da353d28p+99")),
+            "   0.100000823717856D+031");
+  EXPECT_EQ(fmt_free(hex_value("-0x1.93e65fa64eb65p+99")),
+            "  -0.100000770871328D+031");
+}
+
 TEST(FormatI, Examples) {
   struct {
     int w;
