@@ -6,6 +6,8 @@
 // The file is the user's best design so far, so a new one is written
 // beside it and put in its place only once it is complete and closed: an
 // interruption or fault while writing leaves the previous design intact.
+// A WOQ.YAG that exists but may not be written to is written in place, so
+// that the run ends on the failed write as it would for any output file.
 #include <cstdio>
 
 #include "model/blocks.hpp"
@@ -19,6 +21,18 @@ namespace yagi::optimiser {
 namespace {
 constexpr const char* WOQ_NAME = "WOQ.YAG";
 constexpr const char* WOQ_TEMP = "WOQ.YAG.tmp";
+
+// True when WOQ.YAG exists but cannot be opened for writing.
+bool exists_unwritable() {
+  std::FILE* f = std::fopen(WOQ_NAME, "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  f = std::fopen(WOQ_NAME, "r+b");
+  if (f == nullptr) return true;
+  std::fclose(f);
+  return false;
+}
+
 } // namespace
 
 void woqyag() {
@@ -32,7 +46,8 @@ void woqyag() {
   const auto& w = model::weight;
   const int nelem = model::scalrs.nelem;
 
-  open(CH_OUTPUT, WOQ_TEMP, false);
+  const bool in_place = exists_unwritable();
+  open(CH_OUTPUT, in_place ? WOQ_NAME : WOQ_TEMP, false);
   write(CH_OUTPUT, L_HEAD,
         {model::layout.nant, model::layout.dist, w.znom, w.effwei, w.zwei,
          w.bkwei, w.xzwei});
@@ -56,7 +71,8 @@ void woqyag() {
   const double gdbo = runs::gain_db(model::scalrs.gain);
   runs::write_summary(CH_OUTPUT, gdbo);
   close(CH_OUTPUT);
-  if (std::rename(WOQ_TEMP, WOQ_NAME) != 0) fault(FaultKind::WriteFailed);
+  if (!in_place && std::rename(WOQ_TEMP, WOQ_NAME) != 0)
+    fault(FaultKind::WriteFailed);
 }
 
 } // namespace yagi::optimiser
