@@ -132,4 +132,8 @@ void read(int channel, const Layout& layout, std::initializer_list<Ref> items);
 // complex values as " (re,im)"; 80 (console 81) column records.
 void write_free(int channel, std::initializer_list<Item> items);
 
+// Test hook: the file descriptor that the console channel writes to
+// (standard output, 1, by default).
+void set_console_fd(int fd);
+
 } // namespace yagi::textio

@@ -1,0 +1,184 @@
+// Writing records with a layout into a file: number fields inside records,
+// literal text, "/", repeat counts, text after the last item, the layout
+// started again while items remain, A fields, and refused layouts.
+#include "textio_util.hpp"
+
+#include "textio/records.hpp"
+
+namespace yagi::textio {
+namespace {
+
+using textio_test::TextioTest;
+
+class LayoutWrite : public TextioTest {
+protected:
+  // The bytes of the file after one write with the layout.
+  std::string written(const char* layout, std::initializer_list<Item> items) {
+    const Layout L(layout);
+    EXPECT_TRUE(open(CH_OUTPUT, "OUT.DAT", false));
+    write(CH_OUTPUT, L, items);
+    close(CH_OUTPUT);
+    return file("OUT.DAT");
+  }
+};
+
+// The worked examples of fixed-field output, each as the only field of a
+// file record.
+TEST_F(LayoutWrite, WorkedFieldExamples) {
+  struct Case {
+    const char* layout;
+    double value;
+    const char* field;
+  } cases[] = {
+      {"(F8.3)", 0.5, "   0.500"},
+      {"(F4.3)", 0.5, ".500"},
+      {"(F5.3)", -0.5, "-.500"},
+      {"(F4.3)", -0.5, "****"},
+      {"(F8.3)", -0.0004, "   0.000"},
+      {"(F8.3)", -0.0006, "  -0.001"},
+      {"(F5.2)", 0.125, " 0.13"},
+      {"(F5.2)", 2.675, " 2.67"},
+      {"(F3.0)", 2.5, " 3."},
+      {"(F6.0)", -1234.5, "-1235."},
+      {"(F8.3)", 999.9996, "1000.000"},
+      {"(F8.3)", 12345.678, "********"},
+      {"(F9.3)", 10000.0, "10000.000"},
+      {"(F10.5)", 14.175, "  14.17500"},
+      {"(F25.20)", 1.0 / 3.0, "   0.33333333333333330000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(written(c.layout, {c.value}), std::string(c.field) + "\r\n")
+        << c.layout << " " << c.value;
+  }
+  struct ICase {
+    const char* layout;
+    int value;
+    const char* field;
+  } icases[] = {
+      {"(I2)", 5, " 5"},   {"(I2)", -5, "-5"},
+      {"(I2)", -10, "**"}, {"(I2)", 0, " 0"},
+      {"(I12)", 45, "          45"},
+  };
+  for (const ICase& c : icases) {
+    EXPECT_EQ(written(c.layout, {c.value}), std::string(c.field) + "\r\n")
+        << c.layout << " " << c.value;
+  }
+}
+
+TEST_F(LayoutWrite, RecordsOfLayouts) {
+  const double nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const char title[] = "ABCDEFGHIJ";
+  struct Case {
+    const char* what;
+    std::string got;
+    std::string want;
+  } cases[] = {
+      {"text around an integer and a real",
+       written(R"((" CALCULATE FOR ", I2, " ANTENNAS.    DISTANCE=", F8.3, " m"))",
+               {2, 1.5}),
+       " CALCULATE FOR  2 ANTENNAS.    DISTANCE=   1.500 m\r\n"},
+      {"repeat count", written("(3I4)", {1, -2, 333}), "   1  -2 333\r\n"},
+      {"text after the last item is still written",
+       written(R"((F8.3, "   MHz"))", {14.175}), "  14.175   MHz\r\n"},
+      {"items used up: text up to the next field, then stop",
+       written(R"((" X=", I3, " Y=", I3, " Z"))", {1}), " X=  1 Y=\r\n"},
+      {"slash ends a record", written(R"(("A", I2 / "B", I2))", {1, 2}),
+       "A 1\r\nB 2\r\n"},
+      {"slash after the last item still begins a record",
+       written(R"(("A", I2 /))", {7}), "A 7\r\n\r\n"},
+      {"a layout that ends while items remain starts again",
+       written("(8F9.3)", {Item::reals(nine, 9)}),
+       "    1.000    2.000    3.000    4.000    5.000    6.000    7.000    8.000\r\n"
+       "    9.000\r\n"},
+      {"restart stops at the next field, before the text after it",
+       written(R"(("[", 2I2, "]"))", {1, 2, 3}), "[ 1 2]\r\n[ 3\r\n"},
+      {"a run of reals and single items mixed",
+       written("(F4.1, 2F4.1, I3)", {0.5, Item::reals(nine, 2), 4}),
+       " 0.5 1.0 2.0  4\r\n"},
+      {"one-character A fields", written("(10A)", {Item::chars(title, 10)}),
+       "ABCDEFGHIJ\r\n"},
+      {"A with a width wider than the item: blanks first",
+       written("(A3, A1)", {Item::chars(title, 2)}), "  AB\r\n"},
+      {"A with a width narrower than a text: its first characters",
+       written("(A3, A)", {Item::text("HELLO"), Item::text("XY")}), "HELXY\r\n"},
+      {"no items: the text before the first field", written(R"(("HEAD", I5, "TAIL"))", {}),
+       "HEAD\r\n"},
+      {"no items and a field first: an empty record", written("(I5)", {}), "\r\n"},
+      {"blanks in the notation and a doubled quote",
+       written(R"(( "say ""hi""" , I2 ))", {3}), "say \"hi\" 3\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST_F(LayoutWrite, SuccessiveWritesAppendAndFileIsCompleteAtClose) {
+  const Layout L("(I6)");
+  ASSERT_TRUE(open(CH_OUTPUT, "BIG.DAT", false));
+  std::string want;
+  for (int k = 0; k < 3000; ++k) { // several buffers' worth
+    write(CH_OUTPUT, L, {k});
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%6d\r\n", k);
+    want += buf;
+  }
+  close(CH_OUTPUT);
+  EXPECT_EQ(file("BIG.DAT"), want);
+}
+
+TEST(LayoutParse, MalformedLayoutsEndTheProgram) {
+  const char* bad[] = {
+      "I5",           // no parentheses
+      "(I5",          // no closing parenthesis
+      "(I0)",         // zero width
+      "(I)",          // no width
+      "(F8)",         // no decimals
+      "(0I5)",        // repeat count 0
+      "(256I2)",      // repeat count above 255
+      "(\"abc)",      // unterminated text
+      "(X5)",         // unknown descriptor
+      "(I5 F8.3)",    // missing comma
+      "(I5,,F8.3)",   // empty element
+      "(I5) x",       // text after the layout
+      "(3\"abc\")",   // repeat count before text
+  };
+  for (const char* s : bad) {
+    EXPECT_DEATH({ Layout L(s); }, "malformed record layout") << s;
+  }
+}
+
+TEST(LayoutParse, ElementsOfALayout) {
+  const Layout L(R"((" T", 4F10.5, /, 79A, A3, I2 /))");
+  ASSERT_EQ(L.size(), 7);
+  EXPECT_EQ(L.elem(0).op, Layout::Op::Text);
+  EXPECT_EQ(L.text(L.elem(0)), " T");
+  EXPECT_EQ(L.elem(1).op, Layout::Op::F);
+  EXPECT_EQ(L.elem(1).repeat, 4);
+  EXPECT_EQ(L.elem(1).w, 10);
+  EXPECT_EQ(L.elem(1).d, 5);
+  EXPECT_EQ(L.elem(2).op, Layout::Op::Slash);
+  EXPECT_EQ(L.elem(3).op, Layout::Op::A);
+  EXPECT_EQ(L.elem(3).repeat, 79);
+  EXPECT_EQ(L.elem(3).w, 0);
+  EXPECT_EQ(L.elem(4).w, 3);
+  EXPECT_EQ(L.elem(5).op, Layout::Op::I);
+  EXPECT_EQ(L.elem(6).op, Layout::Op::Slash);
+}
+
+TEST(LayoutParse, ItemsThatDoNotFitTheirFieldEndTheProgram) {
+  EXPECT_DEATH(
+      {
+        const Layout L("(I5)");
+        set_console_fd(-1);
+        write(CH_CONSOLE, L, {1.5});
+      },
+      "I field");
+  EXPECT_DEATH(
+      {
+        const Layout L("(\"no fields\")");
+        set_console_fd(-1);
+        write(CH_CONSOLE, L, {1});
+      },
+      "without fields");
+}
+
+} // namespace
+} // namespace yagi::textio

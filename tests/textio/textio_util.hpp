@@ -1,0 +1,98 @@
+// Helpers of the record-layer tests: a scratch directory that becomes the
+// current directory, whole-file reads and writes, console capture through
+// the console's file-descriptor hook, and death tests that hand back what
+// the dying child wrote to standard error.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "textio/records.hpp"
+
+namespace textio_test {
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void spit(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Every test runs in a fresh scratch directory, with all channels closed
+// before and after and the console sent to the file CONSOLE.OUT there.
+class TextioTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    yagi::textio::close_all();
+    char tmpl[] = "/tmp/textio-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ::chmod(dir_.c_str(), 0777);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    console_fd_ = ::open("CONSOLE.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ASSERT_GE(console_fd_, 0);
+    yagi::textio::set_console_fd(console_fd_);
+  }
+  void TearDown() override {
+    yagi::textio::close_all();
+    yagi::textio::set_console_fd(1);
+    ::close(console_fd_);
+    [[maybe_unused]] int r = ::chdir(old_cwd_.c_str());
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    r = std::system(cmd.c_str());
+  }
+
+  // Everything the console received, after closing all channels (which adds
+  // the console's final line end).
+  std::string console() {
+    yagi::textio::close_all();
+    return slurp(dir_ + "/CONSOLE.OUT");
+  }
+
+  // Content of a file of the scratch directory.
+  std::string file(const std::string& name) { return slurp(dir_ + "/" + name); }
+
+  // Runs body in a death-test child with standard error sent to a file;
+  // expects the exit status and returns what standard error received.
+  std::string dies_with(int status, const std::function<void()>& body) {
+    const std::string path = dir_ + "/STDERR.OUT";
+    ::unlink(path.c_str());
+    EXPECT_EXIT(
+        {
+          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+          ::dup2(fd, 2);
+          body();
+          ::_exit(99); // the body was expected to end the process
+        },
+        ::testing::ExitedWithCode(status), "");
+    return slurp(path);
+  }
+
+  std::string dir_;
+  std::string old_cwd_;
+  int console_fd_ = -1;
+};
+
+} // namespace textio_test

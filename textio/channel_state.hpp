@@ -1,0 +1,86 @@
+// Internal to the record layer: the state kept per channel, the byte-level
+// output (console line control, file line ends, buffering) and input
+// (records ending at CR, Ctrl-Z as the end of the file) shared by the
+// writer, the free-form writer, the reader and the fault report.
+#pragma once
+
+#include "textio/fault.hpp"
+
+namespace yagi::textio::detail {
+
+constexpr int MAX_CHANNEL = 15;   // channel numbers 1..15
+constexpr int BUF_SIZE = 8192;    // output and input buffer per channel
+constexpr int MAX_NAME = 1024;    // longest file name kept for the report
+
+struct Channel {
+  bool open = false;
+  bool console = false;
+  bool readonly = false;  // the file may only be read
+  bool writing = false;   // something was written since the open
+  bool failed = false;    // a write failed: what is left is dropped
+  bool any = false;       // console: something was sent since it came up
+  bool got_first = false; // console: the record has had its control char
+  bool eof = false;       // reading: the end of the file (or Ctrl-Z) met
+  int fd = -1;
+  int records = 0;        // records begun since the open (for the report)
+  int column = 0;         // characters of the current record so far
+  int used = 0;           // bytes waiting in out
+  int in_pos = 0, in_len = 0;
+  char name[MAX_NAME] = {};
+  char out[BUF_SIZE];
+  char in[BUF_SIZE];
+};
+
+// What the report needs of a failed file operation; a copy, since the
+// channel may be gone by the time the report is written.
+struct FileFault {
+  bool valid = false;
+  FaultKind kind = FaultKind::WriteFailed;
+  bool console = false;
+  int unit = 0;
+  int record = 0;
+  int column = 0;
+  char name[MAX_NAME] = {};
+};
+
+// Ends with a message: a programming error in the use of the layer.
+[[noreturn]] void misuse(const char* what);
+
+// The channel of that number (bounds checked); the console is created on
+// its first use.
+Channel& slot(int unit);
+Channel& out_channel(int unit);  // open for writing (console: created)
+Channel& in_channel(int unit);   // an open file
+
+// Writing. begin_record checks for an interruption, counts the record when
+// asked, empties an output file at its first record.
+void begin_record(Channel& c, int unit, bool count);
+void put(Channel& c, int unit, const char* s, int n);
+void end_record(Channel& c, int unit);
+// Bytes sent to the console as they are, with no line control ("^C").
+void put_raw_console(const char* s, int n);
+bool console_is_echoing_terminal();
+int console_fd();
+
+// Reading: next byte of the file, -1 at its end (Ctrl-Z included).
+int next_byte(Channel& c, int unit);
+int peek_byte(Channel& c, int unit);
+
+// Writes out what the channel's buffer holds; a failure marks the channel
+// failed and is recorded in f (when not null and nothing failed before).
+void flush_channel(Channel& c, int unit, FileFault* f);
+
+// Closing. close_channel completes and closes one channel, filling f (when
+// f is not null and nothing failed before) with the first failure.
+void close_channel(int unit, FileFault* f);
+void close_all_quiet();
+
+// The report of a file fault from a copy of its details.
+[[noreturn]] void raise_file_fault(const FileFault& f);
+void fill_fault(FileFault& f, FaultKind kind, const Channel& c, int unit,
+                int record, int column);
+
+// Ends the process (or hands over to the exit hook).
+[[noreturn]] void end_process(int status);
+
+} // namespace yagi::textio::detail

@@ -1,0 +1,134 @@
+// Output of records, byte by byte: the console's line control (the first
+// character of each record moves the cursor and is not shown), CR LF after
+// each file record, an output file emptied by its first record, and the
+// buffers written out (the console at the end of every record).
+#include "textio/channel_state.hpp"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace yagi::textio::detail {
+
+namespace {
+
+void flush_or_fault(Channel& c, int unit) {
+  FileFault f;
+  flush_channel(c, unit, &f);
+  if (f.valid) raise_file_fault(f);
+}
+
+void emit(Channel& c, int unit, const char* s, int n) {
+  while (n > 0) {
+    if (c.used == BUF_SIZE) flush_or_fault(c, unit);
+    int k = BUF_SIZE - c.used;
+    if (k > n) k = n;
+    std::memcpy(c.out + c.used, s, k);
+    c.used += k;
+    s += k;
+    n -= k;
+  }
+}
+
+// The cursor movement that a record's first character asks for.
+void emit_control(Channel& c, int unit, char ch) {
+  static const char lf[10] = {'\n', '\n', '\n', '\n', '\n',
+                              '\n', '\n', '\n', '\n', '\n'};
+  switch (ch) {
+  case '0':
+    emit(c, unit, "\r\n\n", 3);
+    break;
+  case '1':
+    emit(c, unit, "\r\n\f", 3);
+    break;
+  case '+':
+    emit(c, unit, "\r", 1);
+    break;
+  case '&':
+    break;
+  default:
+    if (ch >= '2' && ch <= '9') {
+      emit(c, unit, "\r", 1);
+      emit(c, unit, lf, ch - '0' + 1);
+    } else {
+      emit(c, unit, "\r\n", 2); // blank and every other character
+    }
+  }
+}
+
+// First record after the open: the file is emptied (a read-only file is a
+// failed write at once).
+void start_output(Channel& c, int unit) {
+  if (c.readonly) {
+    c.failed = true;
+    FileFault f;
+    fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
+    raise_file_fault(f);
+  }
+  struct stat st;
+  if (::fstat(c.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::ftruncate(c.fd, 0) != 0 || ::lseek(c.fd, 0, SEEK_SET) != 0) {
+      c.failed = true;
+      FileFault f;
+      fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
+      raise_file_fault(f);
+    }
+  }
+  c.writing = true;
+  c.eof = false;
+  c.in_pos = c.in_len = 0;
+}
+
+} // namespace
+
+void begin_record(Channel& c, int unit, bool count) {
+  check_interrupt();
+  if (count) ++c.records;
+  if (!c.console && !c.writing) start_output(c, unit);
+  c.column = 0;
+  c.got_first = false;
+  if (c.console) c.any = true;
+}
+
+void put(Channel& c, int unit, const char* s, int n) {
+  if (n <= 0) return;
+  c.column += n;
+  if (c.console && !c.got_first) {
+    emit_control(c, unit, s[0]);
+    c.got_first = true;
+    ++s;
+    --n;
+  }
+  emit(c, unit, s, n);
+}
+
+void end_record(Channel& c, int unit) {
+  if (c.console) {
+    if (!c.got_first) emit(c, unit, "\r\n", 2);
+    flush_or_fault(c, unit);
+  } else {
+    emit(c, unit, "\r\n", 2);
+  }
+  c.column = 0;
+}
+
+void put_raw_console(const char* s, int n) {
+  Channel& c = out_channel(6);
+  if (c.used + n > BUF_SIZE) flush_channel(c, 6, nullptr);
+  if (c.used + n <= BUF_SIZE) {
+    std::memcpy(c.out + c.used, s, n);
+    c.used += n;
+  }
+  c.any = true;
+}
+
+bool console_is_echoing_terminal() {
+  const int fd = console_fd();
+  struct termios t;
+  if (!::isatty(fd) || ::tcgetattr(fd, &t) != 0) return false;
+  return (t.c_lflag & ECHO) && (t.c_lflag & ECHOCTL);
+}
+
+} // namespace yagi::textio::detail

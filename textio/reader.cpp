@@ -1,0 +1,225 @@
+// Reading records with a layout. A record is the bytes up to a carriage
+// return; the byte after the carriage return is read and dropped (a line
+// feed alone is an ordinary character). Fields past the end of a record
+// read blanks; a comma ends a numeric field early and belongs to it; after
+// the last item the rest of the record is skipped. The end of the file
+// before a record's first character, a carriage return as the file's last
+// byte, and a character field that meets the end of the file are
+// end-of-file faults; a last record without a carriage return is read
+// normally by numeric fields.
+#include "textio/channel_state.hpp"
+#include "textio/numfmt.hpp"
+#include "textio/records.hpp"
+
+namespace yagi::textio {
+
+using namespace detail;
+
+namespace {
+
+constexpr int CR = 13;
+constexpr int PAST_END = -2; // the record ended at its carriage return
+constexpr int AT_EOF = -1;   // the record ended at the end of the file
+
+[[noreturn]] void eof_fault(const Channel& c, int unit) {
+  FileFault f;
+  fill_fault(f, FaultKind::EndOfFile, c, unit, c.records, 0);
+  raise_file_fault(f);
+}
+
+// The characters of one record, consumed in order.
+class RecordReader {
+public:
+  RecordReader(Channel& c, int unit) : c_(c), unit_(unit) {}
+
+  void begin() {
+    if (peek_byte(c_, unit_) < 0) eof_fault(c_, unit_);
+    ended_ = 0;
+    c_.column = 0;
+  }
+
+  // The next character, or PAST_END / AT_EOF once the record has ended.
+  int next() {
+    if (ended_ != 0) return ended_;
+    const int b = next_byte(c_, unit_);
+    if (b < 0) return ended_ = AT_EOF;
+    if (b == CR) {
+      if (next_byte(c_, unit_) < 0) eof_fault(c_, unit_);
+      return ended_ = PAST_END;
+    }
+    ++c_.column;
+    return b;
+  }
+
+  // Skips what is left of the record.
+  void finish() {
+    while (next() >= 0) {
+    }
+  }
+
+  // A character field: the end of the file before a carriage return is a
+  // fault; past the end of the record the field gets blanks.
+  char take_char() {
+    const int b = next();
+    if (b == AT_EOF) eof_fault(c_, unit_);
+    return b == PAST_END ? ' ' : static_cast<char>(b);
+  }
+
+  // A numeric field of w columns into buf: padded with blanks past the end
+  // of the record, cut short (comma dropped) by a comma. Returns the length
+  // and sets real to the characters taken from the record before a comma.
+  int take_numeric(char* buf, int w, int& real) {
+    real = 0;
+    for (int k = 0; k < w; ++k) {
+      const int b = next();
+      if (b < 0) {
+        for (int j = k; j < w; ++j) buf[j] = ' ';
+        return w;
+      }
+      if (b == ',') return k;
+      buf[k] = static_cast<char>(b);
+      ++real;
+    }
+    return w;
+  }
+
+  int column() const { return c_.column; }
+
+private:
+  Channel& c_;
+  int unit_;
+  int ended_ = 0;
+};
+
+// Walks the references of a read one item at a time.
+class RefCursor {
+public:
+  RefCursor(const Ref* begin, const Ref* end) : it_(begin), end_(end) {
+    for (const Ref* r = begin; r != end; ++r) {
+      const bool run = r->kind == Ref::Kind::Chars || r->kind == Ref::Kind::Reals;
+      if (r->n < 0) misuse("negative item count");
+      total_ += run ? r->n : 1;
+    }
+  }
+  int total() const { return total_; }
+
+  // The kind and address of the next single item.
+  Ref::Kind next(void*& p) {
+    for (;;) {
+      if (it_ == end_) misuse("more fields than items");
+      const bool run = it_->kind == Ref::Kind::Chars || it_->kind == Ref::Kind::Reals;
+      if (!run) {
+        p = it_->p;
+        return (it_++)->kind;
+      }
+      if (sub_ < it_->n) {
+        const Ref::Kind k = it_->kind;
+        if (k == Ref::Kind::Chars) {
+          p = static_cast<char*>(it_->p) + sub_++;
+          return Ref::Kind::Chars;
+        }
+        p = static_cast<double*>(it_->p) + sub_++;
+        return Ref::Kind::Real;
+      }
+      ++it_;
+      sub_ = 0;
+    }
+  }
+
+private:
+  const Ref* it_;
+  const Ref* end_;
+  int sub_ = 0;
+  int total_ = 0;
+};
+
+void read_field(Channel& c, int unit, RecordReader& rr, const Layout::Elem& e,
+                Ref::Kind kind, void* p) {
+  if (e.op == Layout::Op::A) {
+    if (kind != Ref::Kind::Chars) misuse("A field with an item that is no character");
+    char& out = *static_cast<char*>(p);
+    // The item is one character: with a width, it gets the last one.
+    const int w = e.w == 0 ? 1 : e.w;
+    for (int k = 0; k < w; ++k) out = rr.take_char();
+    return;
+  }
+  const bool is_int = e.op == Layout::Op::I;
+  if (is_int && kind != Ref::Kind::Int) misuse("I field with an item that is no integer");
+  if (!is_int && kind != Ref::Kind::Real) misuse("F field with an item that is no real");
+  char buf[256];
+  const int start = rr.column();
+  int real = 0;
+  const int len = rr.take_numeric(buf, e.w, real);
+  const std::string_view field(buf, len);
+  const NumResult r = is_int ? parse_int_field(field) : parse_real_field(field, e.d);
+  switch (r.status) {
+  case NumStatus::Ok:
+    if (is_int)
+      *static_cast<int*>(p) = r.ivalue;
+    else
+      *static_cast<double*>(p) = r.value;
+    return;
+  case NumStatus::BadChar: {
+    // The offending character, or the last one read of the field.
+    int at = r.bad_index + 1;
+    if (at > real) at = real;
+    if (at < 1) at = 1;
+    FileFault f;
+    fill_fault(f, FaultKind::BadNumber, c, unit, c.records, start + at);
+    raise_file_fault(f);
+  }
+  case NumStatus::Overflow:
+  case NumStatus::Underflow:
+    fault(FaultKind::FpInvalid);
+  }
+}
+
+} // namespace
+
+void read(int channel, const Layout& layout, std::initializer_list<Ref> items) {
+  check_interrupt();
+  Channel& c = in_channel(channel);
+  ++c.records;
+  if (c.writing) eof_fault(c, channel); // positioned after what was written
+  RefCursor cur(items.begin(), items.end());
+  int remaining = cur.total();
+  bool any_data = false;
+  for (int i = 0; i < layout.size(); ++i)
+    if (layout.elem(i).op != Layout::Op::Text && layout.elem(i).op != Layout::Op::Slash)
+      any_data = true;
+  if (remaining > 0 && !any_data) misuse("items for a layout without fields");
+
+  RecordReader rr(c, channel);
+  rr.begin();
+  int i = 0;
+  for (;;) {
+    if (i == layout.size()) {
+      if (remaining == 0) break;
+      rr.finish(); // the layout starts again on the next record
+      rr.begin();
+      i = 0;
+      continue;
+    }
+    const Layout::Elem& e = layout.elem(i);
+    if (e.op == Layout::Op::Text) {
+      // Literal text in a read stands for that many columns, skipped.
+      for (std::size_t k = 0; k < e.text_len; ++k) rr.next();
+    } else if (e.op == Layout::Op::Slash) {
+      rr.finish();
+      rr.begin();
+    } else {
+      for (int r = 0; r < e.repeat; ++r) {
+        if (remaining == 0) goto done;
+        void* p = nullptr;
+        const Ref::Kind k = cur.next(p);
+        read_field(c, channel, rr, e, k, p);
+        --remaining;
+      }
+    }
+    ++i;
+  }
+done:
+  rr.finish();
+}
+
+} // namespace yagi::textio
