@@ -1,6 +1,7 @@
 // Derived figures, the summary record and the dimension block: values of the
 // figures, their faults, and the bytes of the records with their field
 // widths and asterisk cases.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ void set_elements(int n, double fdes, double diam_mm) {
   scalrs.nelem = n;
   scalrs.freq(1) = fdes;
   scalrs.ifr = 1;
-  for (int i = 1; i <= n; ++i) eltab.erad(i) = diam_mm / 2000.0;
+  for (int i = 1; i <= std::max(n, 1); ++i) eltab.erad(i) = diam_mm / 2000.0;
 }
 
 TEST_F(Report, DimensionBlock) {

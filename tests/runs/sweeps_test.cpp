@@ -188,7 +188,9 @@ TEST_F(Runs, StackSweepFileAndConsole) {
   for (std::size_t i = 12; i < recs.size(); ++i) {
     const std::string& r = recs[i];
     ASSERT_EQ(r.size(), 62u);
-    EXPECT_EQ(col(r, 8, 8), "   14.17"); // the design frequency throughout
+    // The design frequency throughout; the stored 14.175 lies just above
+    // the tie and rounds up.
+    EXPECT_EQ(col(r, 8, 8), "   14.18");
     expect_consistent(num(col(r, 33, 8)), num(col(r, 41, 8)),
                       num(col(r, 56, 7)), 0, false);
     gains.insert(col(r, 16, 9));
@@ -296,9 +298,10 @@ TEST_F(Runs, FaultInALaterRowKeepsTheEarlierRows) {
 // ---------------------------------------------------------------- mode 1
 
 std::vector<std::string> run_freq(double f1, double f2, double f3,
-                                  std::string* console = nullptr) {
+                                  std::string* console = nullptr,
+                                  double dist = 3.0) {
   set_freqs(f1, f2, f3);
-  set_antenna(anthdr.fmhz);
+  set_antenna(anthdr.fmhz, 1, dist);
   model::weight.mode = 1;
   ::testing::internal::CaptureStdout();
   runs::getfre();
@@ -394,8 +397,7 @@ TEST_F(Runs, FrequencySweepFileAndConsole) {
 }
 
 TEST_F(Runs, FrequencyHeaderDistanceTooWide) {
-  set_antenna(14.175, 1, 123.0);
-  const auto recs = run_freq(14.175, 0, 0);
+  const auto recs = run_freq(14.175, 0, 0, nullptr, 123.0);
   EXPECT_EQ(recs[0],
             "STACKING  1 ANTENNAS AT*****m INCLUDING MUTUAL INTERACTION");
 }
