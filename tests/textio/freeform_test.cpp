@@ -1,0 +1,101 @@
+// Free-form output: the forms of text, integers, reals and complex values
+// inside records, the record width of console (81 with the control blank)
+// and file (80) records with the first item always placed, and records in
+// files beginning with their first item.
+#include "textio_util.hpp"
+
+#include <cfloat>
+#include <cmath>
+
+#include "textio/records.hpp"
+
+namespace yagi::textio {
+namespace {
+
+using textio_test::TextioTest;
+
+class FreeForm : public TextioTest {
+protected:
+  std::string in_file(std::initializer_list<Item> items) {
+    EXPECT_TRUE(open(CH_OUTPUT, "FREE.DAT", false));
+    write_free(CH_OUTPUT, items);
+    close(CH_OUTPUT);
+    return file("FREE.DAT");
+  }
+};
+
+TEST_F(FreeForm, ItemFormsInAFileRecord) {
+  struct Case {
+    const char* what;
+    std::string got;
+    std::string want;
+  } cases[] = {
+      {"0.5", in_file({0.5}), "   0.500000000000000     \r\n"},
+      {"-0.5", in_file({-0.5}), "  -0.500000000000000     \r\n"},
+      {"123.456", in_file({123.456}), "    123.456000000000     \r\n"},
+      {"0", in_file({0.0}), "   0.000000000000000     \r\n"},
+      {"1E14", in_file({1.0e14}), "    100000000000000.     \r\n"},
+      {"2/3", in_file({2.0 / 3.0}), "   0.666666666666667     \r\n"},
+      {"0.05", in_file({0.05}), "   0.500000000000000D-001\r\n"},
+      {"-0.05", in_file({-0.05}), "  -0.500000000000000D-001\r\n"},
+      {"1E15", in_file({1.0e15}), "   0.100000000000000D+016\r\n"},
+      {"largest below 0.1", in_file({std::nextafter(0.1, 0.0)}),
+       "   0.100000000000000     \r\n"},
+      {"complex", in_file({Item(model::Cplx{50, -3})}),
+       " (50.0000000000000,-3.00000000000000)\r\n"},
+      {"integer", in_file({45}), "          45\r\n"},
+      {"negative integer", in_file({-7}), "          -7\r\n"},
+      {"one blank", in_file({Item::text(" ")}), " \r\n"},
+      {"text begins the file record", in_file({Item::text("ERROR IN MODE.DAT")}),
+       "ERROR IN MODE.DAT\r\n"},
+      {"items side by side", in_file({Item::text("N="), 3, Item::text(" X")}),
+       "N=           3 X\r\n"},
+      {"no items: an empty record", in_file({}), "\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST_F(FreeForm, ThreeRealsAndOneOnTheConsole) {
+  write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5});
+  const std::string r = "   0.500000000000000     ";
+  EXPECT_EQ(console(), "\r\n" + r + r + r + "\r\n" + r + "\r\n");
+}
+
+TEST_F(FreeForm, ThreeRealsAndOneInAFile) {
+  const std::string r = "   0.500000000000000     ";
+  EXPECT_EQ(in_file({0.5, 0.5, 0.5, 0.5}), r + r + r + "\r\n" + r + "\r\n");
+}
+
+TEST_F(FreeForm, RecordWidthAtTheBoundary) {
+  const std::string a55(55, 'a'), a56(56, 'b'), a100(100, 'c'), t25(25, 't');
+  // File: 55 + 25 = 80 fits, 56 + 25 = 81 does not.
+  EXPECT_EQ(in_file({Item::text(a55), Item::text(t25)}), a55 + t25 + "\r\n");
+  EXPECT_EQ(in_file({Item::text(a56), Item::text(t25)}), a56 + "\r\n" + t25 + "\r\n");
+  // The first item of a record is always placed, however long.
+  EXPECT_EQ(in_file({Item::text(a100), Item::text("x")}), a100 + "\r\nx\r\n");
+  // An integer counts 12 columns, a complex value 55 whatever it shows.
+  const std::string a68(68, 'd'), a69(69, 'e'), a25(25, 'f'), a26(26, 'g');
+  EXPECT_EQ(in_file({Item::text(a68), 1}), a68 + "           1\r\n");
+  EXPECT_EQ(in_file({Item::text(a69), 1}), a69 + "\r\n           1\r\n");
+  EXPECT_EQ(in_file({Item::text(a25), Item(model::Cplx{1, 1})}),
+            a25 + " (1.00000000000000,1.00000000000000)\r\n");
+  EXPECT_EQ(in_file({Item::text(a26), Item(model::Cplx{1, 1})}),
+            a26 + "\r\n (1.00000000000000,1.00000000000000)\r\n");
+
+  // Console: the control blank is column 1, so 80 characters are shown.
+  write_free(CH_CONSOLE, {Item::text(a55), Item::text(t25)});
+  write_free(CH_CONSOLE, {Item::text(a56), Item::text(t25)});
+  write_free(CH_CONSOLE, {Item::text(a100), Item::text("x")});
+  EXPECT_EQ(console(), "\r\n" + a55 + t25 + "\r\n" + a56 + "\r\n" + t25 + "\r\n" +
+                           a100 + "\r\nx\r\n");
+}
+
+TEST_F(FreeForm, RunsOfItems) {
+  const double v[2] = {0.5, -0.5};
+  const char c[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(in_file({Item::reals(v, 2), Item::chars(c, 3)}),
+            "   0.500000000000000       -0.500000000000000     abc\r\n");
+}
+
+} // namespace
+} // namespace yagi::textio
