@@ -152,6 +152,29 @@ TEST_F(Runs, SingleAnalysisLimitMessageAfterTheOpeningRecords) {
       << console;
 }
 
+// One element only: the feed of antenna 1 lies beyond the unknowns, so
+// forming its impedance divides by zero. The report names the routine and
+// its callers up to the main program; the opening records stay.
+TEST_F(Runs, SingleAnalysisFaultKeepsTheOpeningRecords) {
+  set_antenna(14.175);
+  scalrs.nelem = 1;
+  model::weight.mode = 3;
+  set_freqs(14.175, 0, 0);
+  EXPECT_EXIT(
+      {
+        console_to("console.out");
+        textio::install_fault_handlers();
+        textio::RoutineScope outer("RUV");
+        runs::getgain();
+      },
+      ::testing::ExitedWithCode(4),
+      "Called by YAGBER\r?\nCalled by GETGAIN\r?\nCalled by RUV");
+  const auto recs = file_records("PATTERN.DAT");
+  ASSERT_EQ(recs.size(), 1u + 10u); // NELEM + 10
+  EXPECT_EQ(recs[5], "  14.175   MHz");
+  EXPECT_EQ(recs[10], " ");
+}
+
 // ---------------------------------------------------------------- mode 2
 
 std::vector<std::string> run_stack(double dstart, double dend, double dstep,
@@ -293,6 +316,43 @@ TEST_F(Runs, FaultInALaterRowKeepsTheEarlierRows) {
   EXPECT_EQ(col(recs[12], 1, 7), "*******"); // 2e19 m does not fit F7.2
   EXPECT_EQ(slurp("console.out").substr(0, console_of({recs[11], recs[12]}).size()),
             console_of({recs[11], recs[12]}));
+}
+
+// The model's limit met at the first analysis of a sweep: status 0, the
+// file holds its NELEM + 9 opening records, the console the heading and
+// the message.
+TEST_F(Runs, SweepsStopAtTheLimitAfterTheirHeading) {
+  struct Case {
+    void (*run)();
+    const char* file;
+  } cases[] = {{runs::getruv, "STACK.DAT"}, {runs::getfre, "FREQ.DAT"}};
+  for (const auto& c : cases) {
+    model::reset_blocks();
+    set_antenna(14.175, 19);
+    scalrs.nelem = 2;
+    set_freqs(14.175, 0, 0);
+    layout.dstart = 1.0;
+    layout.dend = 2.0;
+    layout.dstep = 0.5;
+    EXPECT_EXIT(
+        {
+          console_to("console.out");
+          textio::install_fault_handlers();
+          textio::RoutineScope outer("RUV");
+          c.run();
+          std::exit(99);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.file;
+    const auto recs = file_records(c.file);
+    ASSERT_EQ(recs.size(), 2u + 9u) << c.file;
+    const std::string head = console_of({recs[10]});
+    const std::string console = slurp("console.out");
+    EXPECT_EQ(console.substr(0, head.size()), head) << c.file;
+    EXPECT_NE(console.find("\r\nTOO MANY SEGMENTS", head.size()),
+              std::string::npos)
+        << console;
+  }
 }
 
 // ---------------------------------------------------------------- mode 1
