@@ -25,12 +25,12 @@ bool g_reporting = false;
 
 const char* kind_text(FaultKind k) {
   switch (k) {
-  case FaultKind::OpenFailed: return "File can be neither opened nor created";
+  case FaultKind::OpenFailed: return "Cannot open or create file";
   case FaultKind::EndOfFile: return "End of file";
-  case FaultKind::BadNumber: return "Invalid character in numeric field";
+  case FaultKind::BadNumber: return "Bad character in number";
   case FaultKind::ReadFailed: return "Read error";
   case FaultKind::WriteFailed: return "Write error";
-  case FaultKind::CloseFailed: return "File cannot be closed";
+  case FaultKind::CloseFailed: return "Cannot close file";
   case FaultKind::FpInvalid: return "Invalid floating-point operation";
   case FaultKind::FpDivByZero: return "Floating-point division by zero";
   case FaultKind::FpOverflow: return "Floating-point overflow";

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "textio/fault.hpp"
 #include "textio/records.hpp"
 
 namespace textio_test {
