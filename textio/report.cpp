@@ -27,7 +27,7 @@ const char* kind_text(FaultKind k) {
   switch (k) {
   case FaultKind::OpenFailed: return "Cannot open or create file";
   case FaultKind::EndOfFile: return "End of file";
-  case FaultKind::BadNumber: return "Bad character in number";
+  case FaultKind::BadNumber: return "Invalid number";
   case FaultKind::ReadFailed: return "Read error";
   case FaultKind::WriteFailed: return "Write error";
   case FaultKind::CloseFailed: return "Cannot close file";

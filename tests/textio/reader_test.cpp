@@ -182,7 +182,7 @@ TEST_F(Reader, RefusedCharactersWithTheirRecordAndColumn) {
       else
         read(CH_INPUT, L, {iv[0]});
     });
-    EXPECT_EQ(err, "\r\nBad character in number, File=IN.DAT, Unit=5, Record=" +
+    EXPECT_EQ(err, "\r\nInvalid number, File=IN.DAT, Unit=5, Record=" +
                        std::to_string(c.record) +
                        ", Position=" + std::to_string(c.position) + "\r\n")
         << c.bytes;

@@ -1,0 +1,232 @@
+// The ends of a run: the error report on standard error byte for byte (file,
+// record and routine details, callers one per line, wrapping at 80
+// columns), the stop with its status and completed files, and failed
+// writes: a read-only output file, a full medium on the console and at the
+// close of a file.
+#include "textio_util.hpp"
+
+#include <functional>
+
+#include "textio/fault.hpp"
+#include "textio/records.hpp"
+
+namespace yagi::textio {
+namespace {
+
+using textio_test::exists;
+using textio_test::TextioTest;
+
+class Report : public TextioTest {};
+
+TEST_F(Report, EndOfFileOnAMissingFileThatTheOpenCreated) {
+  const std::string err = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    RoutineScope inyag("INYAG");
+    write(CH_CONSOLE, Layout(R"((" ECHO", I3))"), {7});
+    open(CH_INPUT, "CONFIG.DAT", false);
+    int n = 0;
+    double d[4];
+    read(CH_INPUT, Layout("(I5,4F10.5)"), {n, Ref::reals(d, 4)});
+  });
+  EXPECT_EQ(err, "\r\nEnd of file, File=CONFIG.DAT, Unit=5, Record=1, Position=0 in INYAG"
+                 "\r\nCalled by RUV\r\n");
+  EXPECT_TRUE(exists("CONFIG.DAT"));
+  EXPECT_EQ(file("CONFIG.DAT"), "");
+  // The console's records are complete and its last line is ended.
+  EXPECT_EQ(file("CONSOLE.OUT"), "\r\nECHO  7\r\n");
+}
+
+TEST_F(Report, EndOfFileInTheMainProgramAlone) {
+  const std::string err = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    open(CH_INPUT, "MODE.DAT", false);
+    int mode = 0;
+    read(CH_INPUT, Layout("(I4)"), {mode});
+  });
+  EXPECT_EQ(err, "\r\nEnd of file, File=MODE.DAT, Unit=5, Record=1, Position=0 in RUV\r\n");
+  EXPECT_TRUE(exists("MODE.DAT"));
+}
+
+TEST_F(Report, BadCharacterWithItsRecordAndColumn) {
+  textio_test::spit(dir_ + "/CONFIG.DAT", "    2   1.5\r\n  0.0   0x\r\n");
+  const std::string err = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    RoutineScope inyag("INYAG");
+    open(CH_INPUT, "CONFIG.DAT", false);
+    int n = 0;
+    double d[4], xy[2];
+    read(CH_INPUT, Layout("(I5,4F10.5)"), {n, Ref::reals(d, 4)});
+    read(CH_INPUT, Layout("(2F10.3)"), {Ref::reals(xy, 2)});
+  });
+  EXPECT_EQ(err, "\r\nInvalid number, File=CONFIG.DAT, Unit=5, Record=2, "
+                 "Position=10 in INYAG\r\nCalled by RUV\r\n");
+}
+
+// Long file names push the report past 80 columns: words move to a new
+// line before they would reach column 80 (a blank before them goes along),
+// numbers from column 74 on, and a word longer than a line is cut at 80.
+TEST_F(Report, WrappingAt80Columns) {
+  struct Case {
+    int name_length;
+    std::string (*want)(const std::string& name);
+  } cases[] = {
+      {50,
+       [](const std::string& n) {
+         // ", Unit=" ends in column 75: the number begins a new line.
+         return "\r\nEnd of file, File=" + n + ", Unit=\r\n5, Record=1, Position=0 in INYAG" +
+                "\r\nCalled by RUV\r\n";
+       }},
+      {65,
+       [](const std::string& n) {
+         // The name does not fit after "File=": it begins the next line;
+         // " Record=" would reach column 82 and takes its blank along.
+         return "\r\nEnd of file, File=\r\n" + n + ", Unit=5,\r\n Record=1, Position=0 in INYAG" +
+                "\r\nCalled by RUV\r\n";
+       }},
+      {85,
+       [](const std::string& n) {
+         return "\r\nEnd of file, File=\r\n" + n.substr(0, 80) + "\r\n" + n.substr(80) +
+                ", Unit=5, Record=1, Position=0 in INYAG\r\nCalled by RUV\r\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string name(c.name_length, 'N');
+    for (int k = 0; k < c.name_length; k += 10) name[k] = static_cast<char>('0' + k / 10 % 10);
+    const std::string err = dies_with(4, [&] {
+      RoutineScope ruv("RUV");
+      RoutineScope inyag("INYAG");
+      open(CH_INPUT, name.c_str(), false);
+      int v = 0;
+      read(CH_INPUT, Layout("(I5)"), {v});
+    });
+    EXPECT_EQ(err, c.want(name)) << "name of " << c.name_length;
+  }
+}
+
+TEST_F(Report, RoutineNameMovesToANewLine) {
+  // "Write error, File=<22>, Unit=8, Record=1, Position=0 in " ends in
+  // column 74; the routine name would reach column 81.
+  const std::string name(22, 'W');
+  const std::string err = dies_with(4, [&] {
+    RoutineScope r("RUV");
+    RoutineScope g("GETRUV");
+    open(CH_OUTPUT, name.c_str(), false);
+    file_fault(FaultKind::WriteFailed, CH_OUTPUT, 1, 0);
+  });
+  EXPECT_EQ(err, "\r\nWrite error, File=" + name +
+                     ", Unit=8, Record=1, Position=0 in \r\nGETRUV\r\nCalled by RUV\r\n");
+}
+
+TEST_F(Report, StopCompletesEveryFileAndEndsWithStatusZero) {
+  const std::string err = dies_with(0, [] {
+    RoutineScope ruv("RUV");
+    open(CH_OUTPUT, "STACK.DAT", false);
+    write(CH_OUTPUT, Layout(R"((" ROW", I3))"), {1});
+    write(CH_CONSOLE, Layout(R"((" ROW", I3))"), {1});
+    write_free(CH_OUTPUT, {Item::text(" ")});
+    stop();
+  });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(file("STACK.DAT"), " ROW  1\r\n \r\n");
+  EXPECT_EQ(file("CONSOLE.OUT"), "\r\nROW  1\r\n");
+}
+
+TEST_F(Report, RecordsWrittenBeforeAFaultStay) {
+  const std::string err = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    RoutineScope g("GETGAIN");
+    open(CH_OUTPUT, "PATTERN.DAT", false);
+    write(CH_OUTPUT, Layout("(F8.2,F10.3)"), {0.5, 1.25});
+    write(CH_OUTPUT, Layout("(F8.2,F10.3)"), {1.0, 2.5});
+    fault(FaultKind::CdivByZero);
+  });
+  EXPECT_EQ(err, "\r\nComplex division by zero in GETGAIN\r\nCalled by RUV\r\n");
+  EXPECT_EQ(file("PATTERN.DAT"), "    0.50     1.250\r\n    1.00     2.500\r\n");
+}
+
+TEST_F(Report, StopWhoseCloseFailsReportsTheFailedWrite) {
+  // A write that forms three records counts once; free-form output counts
+  // each record (four reals take two).
+  const std::string err = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    open(CH_OUTPUT, "/dev/full", false);
+    write(CH_OUTPUT, Layout(R"(("A"/"B"/"C"))"), {});
+    write_free(CH_OUTPUT, {0.5, 0.5, 0.5, 0.5});
+    stop();
+  });
+  EXPECT_EQ(err, "\r\nWrite error, File=/dev/full, Unit=8, Record=3, Position=0 in RUV\r\n");
+}
+
+TEST_F(Report, ConsoleOnAFullMedium) {
+  const std::string err = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, 1);
+    set_console_fd(1);
+    write_free(CH_CONSOLE, {Item::text("ERROR IN MODE.DAT")});
+    stop();
+  });
+  EXPECT_EQ(err, "\r\nWrite error, File=STDOUT, Unit=*, Record=1, Position=0 in RUV\r\n");
+}
+
+TEST_F(Report, OutputFileThatMayNotBeWritten) {
+  const std::string old = "KEEP ME\r\n";
+  textio_test::spit(dir_ + "/RO.DAT", old);
+  ::chmod((dir_ + "/RO.DAT").c_str(), 0444);
+  const std::string err = dies_with(4, [] {
+    // Root may write any file: run as an ordinary user for this test.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
+    RoutineScope ruv("RUV");
+    RoutineScope g("GETFRE");
+    if (!open(CH_OUTPUT, "RO.DAT", false)) ::_exit(97); // opens without complaint
+    write(CH_OUTPUT, Layout(R"((" FREQ"))"), {});
+    stop();
+  });
+  EXPECT_EQ(err, "\r\nWrite error, File=RO.DAT, Unit=8, Record=1, Position=0 in GETFRE"
+                 "\r\nCalled by RUV\r\n");
+  EXPECT_EQ(file("RO.DAT"), old);
+}
+
+TEST_F(Report, FaultWithoutRoutinesOrFileDetails) {
+  const std::string err = dies_with(4, [] { fault(FaultKind::FpOverflow); });
+  EXPECT_EQ(err, "\r\nFloating-point overflow\r\n");
+}
+
+// Deeper nesting than the routine stack holds: no harm, and the chain is
+// right again once the scopes have ended.
+void nest(int depth, const std::function<void()>& at_bottom) {
+  RoutineScope s("ROW");
+  if (depth > 1)
+    nest(depth - 1, at_bottom);
+  else
+    at_bottom();
+}
+
+TEST_F(Report, RoutineStackOverflowIsHarmless) {
+  const std::string err = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    nest(500, [] {});
+    RoutineScope p("PATT");
+    fault(FaultKind::FpInvalid);
+  });
+  EXPECT_EQ(err, "\r\nInvalid floating-point operation in PATT\r\nCalled by RUV\r\n");
+  const std::string deep = dies_with(4, [] {
+    RoutineScope ruv("RUV");
+    nest(500, [] { fault(FaultKind::FpInvalid); });
+  });
+  EXPECT_EQ(deep.substr(0, 36), "\r\nInvalid floating-point operation i");
+}
+
+TEST_F(Report, ExitHookReceivesTheStatus) {
+  dies_with(40, [] {
+    set_exit_hook([](int status) { ::_exit(40 + status / 2); });
+    stop(); // status 0 -> 40
+  });
+  dies_with(42, [] {
+    set_exit_hook([](int status) { ::_exit(40 + status / 2); });
+    fault(FaultKind::FpOverflow); // status 4 -> 42
+  });
+}
+
+} // namespace
+} // namespace yagi::textio
