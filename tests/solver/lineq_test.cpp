@@ -1,0 +1,201 @@
+// LINEQ: the small inversion examples, the pivot rule, bit-for-bit agreement
+// of the column-by-column elimination with the row-by-row sweep, and the
+// inverse of a full 108-unknown impedance matrix.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "model/blocks.hpp"
+#include "solver/solver.hpp"
+#include "solver_setup.hpp"
+#include "textio/fault.hpp"
+#include "textio/fpmath.hpp"
+
+using namespace yagi::model;
+using namespace solver_test;
+
+namespace {
+
+// Loads a matrix given by rows into ZMAT.
+void load(int n, const std::vector<Cplx>& rows) {
+  anthdr.nunk = n;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      zmat(i, j) = rows[static_cast<unsigned>((i - 1) * n + (j - 1))];
+}
+
+// The inversion in the loop order written: pivot search with both moduli
+// formed afresh, exchange and scaling, then row by row elimination.
+void reference_inverse(int n, std::vector<Cplx>& a, std::vector<int>& ipiv) {
+  using yagi::textio::cabs;
+  using yagi::textio::cdiv;
+  auto A = [&](int i, int j) -> Cplx& {
+    return a[static_cast<unsigned>((i - 1) + (j - 1) * n)];
+  };
+  ipiv.assign(static_cast<unsigned>(n + 1), 0);
+  for (int r = 1; r <= n; ++r) ipiv[static_cast<unsigned>(r)] = r;
+  for (int k = 1; k <= n; ++k) {
+    int p = k;
+    for (int i = k; i <= n; ++i)
+      if (cabs(A(i, k)) - cabs(A(p, k)) > 0) p = i;
+    std::swap(ipiv[static_cast<unsigned>(k)], ipiv[static_cast<unsigned>(p)]);
+    const Cplx piv = A(p, k);
+    for (int j = 1; j <= n; ++j) {
+      const Cplx t = A(p, j);
+      A(p, j) = A(k, j);
+      A(k, j) = cdiv(t, piv);
+    }
+    A(k, k) = cdiv(Cplx{1.0, 0.0}, piv);
+    for (int i = 1; i <= n; ++i) {
+      if (i == k) continue;
+      const Cplx f = A(i, k);
+      A(i, k) = Cplx{0.0, 0.0};
+      for (int j = 1; j <= n; ++j) A(i, j) = csub(A(i, j), cmul(f, A(k, j)));
+    }
+  }
+  for (int j = 1; j <= n; ++j) {
+    while (ipiv[static_cast<unsigned>(j)] != j) {
+      const int m = ipiv[static_cast<unsigned>(j)];
+      for (int i = 1; i <= n; ++i) std::swap(A(i, j), A(i, m));
+      ipiv[static_cast<unsigned>(j)] = ipiv[static_cast<unsigned>(m)];
+      ipiv[static_cast<unsigned>(m)] = m;
+    }
+  }
+}
+
+void expect_same_as_reference(const char* what) {
+  SCOPED_TRACE(what);
+  const int n = anthdr.nunk;
+  std::vector<Cplx> ref(zwork.zmat.begin(), zwork.zmat.begin() + n * n);
+  std::vector<int> ipiv;
+  reference_inverse(n, ref, ipiv);
+  yagi::solver::lineq();
+  for (int k = 0; k < n * n; ++k)
+    ASSERT_EQ(zwork.zmat[static_cast<unsigned>(k)], ref[static_cast<unsigned>(k)])
+        << "flat " << k;
+  for (int r = 1; r <= n; ++r) EXPECT_EQ(zwork.ipiv(r), r);
+}
+
+} // namespace
+
+TEST(Lineq, SmallExamples) {
+  struct Case {
+    const char* what;
+    int n;
+    std::vector<Cplx> a, inv; // by rows
+  };
+  const Cplx O{0, 0}, I1{1, 0};
+  const Case cases[] = {
+      {"2j", 1, {{0, 2}}, {{0, -0.5}}},
+      {"pivot in row 2", 2, {{0, 2}, {4, 0}, {0, 0}, {0, 0}}, {}},
+      {"cyclic permutation", 3, {O, O, I1, I1, O, O, O, I1, O},
+       {O, I1, O, O, O, I1, I1, O, O}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_blocks();
+    if (c.n == 2) {
+      // Rows ((0, 2), (4, 0)) as real entries; inverse ((0, 0.25), (0.5, 0)).
+      load(2, {Cplx{0, 0}, Cplx{2, 0}, Cplx{4, 0}, Cplx{0, 0}});
+      yagi::solver::lineq();
+      EXPECT_EQ(zmat(1, 1), (Cplx{0, 0}));
+      EXPECT_EQ(zmat(1, 2), (Cplx{0.25, 0}));
+      EXPECT_EQ(zmat(2, 1), (Cplx{0.5, 0}));
+      EXPECT_EQ(zmat(2, 2), (Cplx{0, 0}));
+    } else {
+      load(c.n, c.a);
+      yagi::solver::lineq();
+      for (int i = 1; i <= c.n; ++i)
+        for (int j = 1; j <= c.n; ++j)
+          EXPECT_EQ(zmat(i, j), c.inv[static_cast<unsigned>((i - 1) * c.n + j - 1)])
+              << i << "," << j;
+    }
+    for (int r = 1; r <= c.n; ++r) EXPECT_EQ(zwork.ipiv(r), r);
+  }
+}
+
+TEST(Lineq, OrderZeroTouchesNothing) {
+  reset_blocks();
+  zwork.zmat[0] = Cplx{3, 4};
+  zwork.ipiv(1) = 77;
+  anthdr.nunk = 0;
+  yagi::solver::lineq();
+  EXPECT_EQ(zwork.zmat[0], (Cplx{3, 4}));
+  EXPECT_EQ(zwork.ipiv(1), 77);
+}
+
+// Column-by-column elimination gives the bits of the row-by-row sweep.
+TEST(Lineq, SameBitsAsRowByRowSweep) {
+  std::mt19937_64 rng(12345);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int n : {1, 2, 3, 5, 8, 17, 40}) {
+    reset_blocks();
+    anthdr.nunk = n;
+    for (int k = 0; k < n * n; ++k) zwork.zmat[static_cast<unsigned>(k)] = Cplx{u(rng), u(rng)};
+    expect_same_as_reference("random");
+  }
+  // Candidates of equal modulus 1, -1, j: the first stays the pivot.
+  reset_blocks();
+  load(3, {Cplx{1, 0}, Cplx{0.5, 0.1}, Cplx{0.2, 0}, Cplx{-1, 0}, Cplx{0.3, 0},
+           Cplx{0, 0.7}, Cplx{0, 1}, Cplx{0.1, 0.1}, Cplx{2, 0}});
+  expect_same_as_reference("equal moduli");
+  // A full impedance matrix of 108 unknowns.
+  stack_18x2();
+  yagi::solver::geom();
+  yagi::solver::calz();
+  expect_same_as_reference("18 x 2 stack");
+}
+
+// A * A^-1 = I for the impedance matrix of 18 antennas of 2 elements.
+TEST(Lineq, InverseOfFullImpedanceMatrix) {
+  stack_18x2();
+  yagi::solver::geom();
+  yagi::solver::calz();
+  const int n = anthdr.nunk;
+  ASSERT_EQ(n, 108);
+  const std::vector<Cplx> a(zwork.zmat.begin(), zwork.zmat.begin() + n * n);
+  yagi::solver::lineq();
+  double worst = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      double re = 0, im = 0;
+      for (int l = 1; l <= n; ++l) {
+        const Cplx x = a[static_cast<unsigned>((i - 1) + (l - 1) * n)];
+        const Cplx y = zmat(l, j);
+        re += x.re * y.re - x.im * y.im;
+        im += x.re * y.im + x.im * y.re;
+      }
+      if (i == j) re -= 1.0;
+      worst = std::max(worst, std::hypot(re, im));
+    }
+  }
+  EXPECT_LT(worst, 1e-9);
+  // The inverse of the symmetric matrix is symmetric within rounding.
+  double asym = 0.0, big = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) {
+      const Cplx p = zmat(i, j), q = zmat(j, i);
+      asym = std::max(asym, std::hypot(p.re - q.re, p.im - q.im));
+      big = std::max(big, std::hypot(p.re, p.im));
+    }
+  }
+  EXPECT_LT(asym, 1e-10 * big);
+}
+
+// A zero column: the first division by the pivot is a complex division by
+// zero, reported as a fault (status 4).
+TEST(LineqDeathTest, ZeroColumnIsAFault) {
+  EXPECT_EXIT(
+      {
+        yagi::textio::install_fault_handlers();
+        reset_blocks();
+        load(3, {Cplx{1, 0}, Cplx{0, 0}, Cplx{2, 0}, Cplx{3, 0}, Cplx{0, 0},
+                 Cplx{1, 1}, Cplx{0, 2}, Cplx{0, 0}, Cplx{5, 0}});
+        yagi::solver::lineq();
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(4), "LINEQ");
+}
