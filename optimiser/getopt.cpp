@@ -139,18 +139,28 @@ void getopt() {
         double s = 0.0;
         for (int i = 1; i <= nres; ++i) s += pr.res0(i) * dj[i - 1];
         ow.atr(j) = s;
-        for (int k = j; k <= np; ++k) {
-          const double* dk = pr.dres.col(k);
-          double t = 0.0;
-          for (int i = 0; i < nres; ++i) t += dj[i] * dk[i];
-          ow.ata(j, k) = t;
-        }
       }
-      for (int j = 1; j <= np; ++j)
-        for (int k = j + 1; k <= np; ++k) ow.ata(k, j) = ow.ata(j, k);
       if (ngood + nbad == 0) {
+        // First solve since the base point: the normal matrix of the new
+        // Jacobian, kept undamped in EVEC for the eigen-solver.
+        for (int j = 1; j <= np; ++j) {
+          const double* dj = pr.dres.col(j);
+          for (int k = j; k <= np; ++k) {
+            const double* dk = pr.dres.col(k);
+            double t = 0.0;
+            for (int i = 0; i < nres; ++i) t += dj[i] * dk[i];
+            ow.ata(j, k) = t;
+          }
+        }
+        for (int j = 1; j <= np; ++j)
+          for (int k = j + 1; k <= np; ++k) ow.ata(k, j) = ow.ata(j, k);
         for (int j = 1; j <= np; ++j)
           for (int k = 1; k <= np; ++k) ow.evec(k, j) = ow.ata(k, j);
+      } else {
+        // The Jacobian is unchanged since then, so its normal matrix is the
+        // one EVEC holds, bit for bit.
+        for (int j = 1; j <= np; ++j)
+          for (int k = 1; k <= np; ++k) ow.ata(k, j) = ow.evec(k, j);
       }
       for (int j = 1; j <= np; ++j)
         ow.ata(j, j) = sc.alamb / DAMP_DIV + ow.ata(j, j);

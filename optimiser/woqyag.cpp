@@ -8,6 +8,7 @@
 // interruption or fault while writing leaves the previous design intact.
 // A WOQ.YAG that exists but may not be written to is written in place, so
 // that the run ends on the failed write as it would for any output file.
+#include <cerrno>
 #include <cstdio>
 
 #include "model/blocks.hpp"
@@ -24,13 +25,13 @@ constexpr const char* WOQ_TEMP = "WOQ.YAG.tmp";
 
 // True when WOQ.YAG exists but cannot be opened for writing.
 bool exists_unwritable() {
-  std::FILE* f = std::fopen(WOQ_NAME, "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  f = std::fopen(WOQ_NAME, "r+b");
-  if (f == nullptr) return true;
-  std::fclose(f);
-  return false;
+  errno = 0;
+  std::FILE* f = std::fopen(WOQ_NAME, "r+b");
+  if (f != nullptr) {
+    std::fclose(f);
+    return false;
+  }
+  return errno != ENOENT;
 }
 
 } // namespace
