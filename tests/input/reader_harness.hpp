@@ -1,0 +1,169 @@
+// Test harness of the reader: a scratch directory per test holding the input
+// files, the console captured into a file, and runs that end the process
+// (stops and faults) made in a death-test child whose console and error
+// report are left in files of the scratch directory for the test to read.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "input/inyag.hpp"
+#include "model/blocks.hpp"
+#include "textio/fault.hpp"
+
+namespace yagi::input::testing {
+
+// Lines joined, each followed by CR LF.
+inline std::string crlf(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (auto l : lines) {
+    s += l;
+    s += "\r\n";
+  }
+  return s;
+}
+
+// A line padded with blanks to 80 columns (what the reader shows of it).
+inline std::string pad80(std::string_view s) {
+  std::string r(s);
+  if (r.size() < 80) r.append(80 - r.size(), ' ');
+  return r;
+}
+
+// Columns from..80 of a line padded to 80 columns.
+inline std::string from_col(std::string_view s, int from) {
+  return pad80(s).substr(static_cast<std::size_t>(from - 1));
+}
+
+inline std::string slurp(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+inline void put(const std::string& name, const std::string& bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+// The two other files of a run that reads them without fault.
+inline const std::string STACK_OF_ONE =
+    crlf({"    1   3.00000   2.00000   4.00000   0.50000",
+          "     0.000     0.000"});
+inline const std::string SOME_WEIGHTS =
+    crlf({"    1.0000    0.1000    1.0000    0.0100   50.0000"});
+
+// What a run that ended left behind.
+struct Ended {
+  std::string out; // console bytes
+  std::string err; // error report bytes
+};
+
+// The error report without its line breaks, so that a check does not
+// depend on where the report wraps its lines.
+inline std::string unwrapped(std::string s) {
+  std::string r;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    r += s[i];
+  }
+  return r;
+}
+
+// Thrown by the exit hook of an in-process run.
+struct RunEnded {
+  int status;
+};
+
+class ReaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    model::reset_blocks();
+    old_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/yagi-input-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    model::reset_blocks();
+  }
+
+  // Writes the three input files; an empty string leaves a file out.
+  void files(const std::string& input, const std::string& config = STACK_OF_ONE,
+             const std::string& weights = SOME_WEIGHTS) {
+    if (!input.empty()) put("INPUT.YAG", input);
+    if (!config.empty()) put("CONFIG.DAT", config);
+    if (!weights.empty()) put("WEIGHTS.DAT", weights);
+  }
+
+  // Runs the reader in this process; returns the console bytes it wrote.
+  std::string run_returning() {
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int fd = ::open("console.cap", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 1);
+    ::close(fd);
+    // A run that ends here instead of returning must fail the test, not
+    // end the test program with its status.
+    textio::set_exit_hook(+[](int status) { throw RunEnded{status}; });
+    try {
+      textio::RoutineScope ruv("RUV");
+      inyag();
+    } catch (const RunEnded& e) {
+      ADD_FAILURE() << "the reader ended the run with status " << e.status;
+    }
+    textio::set_exit_hook(nullptr);
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    return slurp("console.cap");
+  }
+
+  // Child side of a run that ends the process: console and report go to
+  // files, the reader runs inside RUV and a return from it is a plain stop.
+  [[noreturn]] static void run_child() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int o = ::open("console.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open("report.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::close(o);
+    ::close(e);
+    textio::RoutineScope ruv("RUV");
+    inyag();
+    textio::stop();
+  }
+
+  // Runs the reader to the end of the process, expecting the status.
+  Ended run_ending(int status) {
+    EXPECT_EXIT(run_child(), ::testing::ExitedWithCode(status), "");
+    Ended r{slurp("console.out"), slurp("report.err")};
+    std::remove("console.out");
+    std::remove("report.err");
+    return r;
+  }
+
+private:
+  std::filesystem::path old_;
+  std::string dir_;
+};
+
+} // namespace yagi::input::testing
