@@ -73,7 +73,7 @@ struct Summary {
 // Walks the console records of a mode-0 run from its heading on and checks
 // their order and the acceptance rule. nelem <= 8 (two echo records).
 Summary check_run(const std::vector<std::string>& l, int nelem,
-                  const std::string& heading) {
+                  const std::string& heading, int nfeed = 1) {
   Summary s;
   const int np = 2 * nelem - 1;
   std::size_t i = 0;
@@ -106,7 +106,13 @@ Summary check_run(const std::vector<std::string>& l, int nelem,
         s.first_gain = s.final_gain = gain_of(p);
       }
       resold = merit_of(p);
-      i += 2;
+      ++i;
+      for (int m = 1; m <= nfeed; ++m, ++i) {
+        if (i >= l.size() || l[i].rfind(" IMPEDANS (", 0) != 0) {
+          ADD_FAILURE() << "expected feed " << m << " impedance at " << i;
+          return s;
+        }
+      }
       for (int d = 1; d <= np; ++d, ++i) {
         if (i >= l.size() || !is_progress(l[i])) {
           ADD_FAILURE() << "short Jacobian at " << i;
@@ -237,6 +243,23 @@ TEST(Getopt, SixElementAntennaImprovesAndReadsBack) {
     EXPECT_EQ(v[2], s.echo_len[k]);
     EXPECT_EQ(v[3], k < 2 ? 5.0 : 4.0);
   }
+}
+
+// Two stacked antennas: one impedance record per feed at every base point,
+// and the stack in the header of WOQ.YAG.
+TEST(Getopt, StackShowsEveryFeed) {
+  RunDir rd;
+  copy_into(rd, fs::path(YAGI_SOURCE_DIR) / "examples/2x5el-144mhz");
+  e2e::spit(rd / "MODE.DAT", "   0\r\n");
+  const e2e::Result r = rd.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const Summary s = check_run(
+      screen(r.out), 5, "OPTIMISE FOR  2 ANTENNAS.    DISTANCE=   2.000 m", 2);
+  EXPECT_LT(s.final_merit, s.first_merit);
+  const std::string woq = e2e::slurp(rd / "WOQ.YAG");
+  EXPECT_EQ(woq.rfind("WOQ  2 STACKED AT 2.00m TO 50.0 Ohms.", 0), 0u);
+  check_woq_matches_echo(woq, s, 5);
 }
 
 TEST(Getopt, TwentyOneElementsAreTooMany) {

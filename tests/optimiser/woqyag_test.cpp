@@ -4,6 +4,8 @@
 // fault in the middle of the rewrite.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,12 +38,18 @@ void spit(const fs::path& p, const std::string& text) {
 class InScratch {
 public:
   explicit InScratch(const char* name)
-      : old_(fs::current_path()), dir_(fs::path(testing::TempDir()) / name) {
+      : old_(fs::current_path()),
+        dir_(fs::path(testing::TempDir()) /
+             (std::string("yagi-opt-") + name + "-" + std::to_string(::getpid()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
   }
-  ~InScratch() { fs::current_path(old_); }
+  ~InScratch() {
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
   const fs::path& dir() const { return dir_; }
 
 private:
