@@ -100,6 +100,26 @@ TEST(Calz, LossOnCentreDiagonalsOnly) {
   }
 }
 
+// More sample sub-segments than the kernel table holds: the message and the
+// stop, before anything is written.
+TEST(CalzDeathTest, TooManyTriangles) {
+  const std::string out = temp_path("calz_nt.txt");
+  EXPECT_EXIT(
+      {
+        stdout_to(out);
+        reset_blocks();
+        set_antenna({{0.0, 0.5, 0.003}, {0.4, 0.48, 0.002}});
+        set_layout(1.0, {{0.0, 0.0}});
+        set_freq(145.0);
+        yagi::solver::geom();
+        scalrs.nt = 29;
+        yagi::solver::calz();
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file(out), "\r\nTOO MANY TRIANGLES (CALZ)\r\n");
+}
+
 TEST(Calz, NoElementsWritesNothing) {
   reset_blocks();
   for (auto& z : zwork.zmat) z = Cplx{9.0, 9.0};

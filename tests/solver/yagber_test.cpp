@@ -139,6 +139,13 @@ TEST(YagberDeathTest, FaultsEndTheRun) {
          set_column(2, 3.0);
        },
        "PATT"},
+      {"one element, 32 antennas: feed unknown 98 past NUNK 96",
+       [] {
+         three_element_14mhz();
+         scalrs.nelem = 1;
+         set_column(32, 3.0);
+       },
+       "PATT"},
       {"no elements",
        [] {
          three_element_14mhz();
@@ -188,4 +195,21 @@ TEST(YagberDeathTest, FaultsEndTheRun) {
         testing::ExitedWithCode(4),
         std::string(" in ") + c.routine + "\r\nCalled by YAGBER\r\n");
   }
+}
+
+// With the floating-point traps on, ordinary analyses raise none: no
+// underflow, overflow or invalid operation anywhere on their way.
+TEST(YagberDeathTest, OrdinaryAnalysesRaiseNoTrap) {
+  EXPECT_EXIT(
+      {
+        yagi::textio::install_fault_handlers();
+        three_element_14mhz();
+        analyse();
+        stack_18x2();
+        layout.xant(5) = 0.5;
+        analyse();
+        dipole(0.25);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
