@@ -1,0 +1,239 @@
+// Cross-check of the field solver against the reference analysis: the
+// pattern weights, the stack geometry, every impedance-matrix entry, every
+// entry of the inverse with the pivot record, the currents, feed impedance,
+// efficiency, back/front ratio, pattern and gain must be the same bits.
+// Each step is fed with the program's own result of the step before, so a
+// difference points at one routine; a last comparison runs both chains from
+// the design alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/blocks.hpp"
+#include "solver/solver.hpp"
+#include "xcheck_util.hpp"
+
+namespace xcheck {
+namespace {
+
+namespace m = yagi::model;
+namespace s = yagi::solver;
+
+struct Case {
+  const char* name;
+  Design d;
+};
+
+Design grid_of_18() {
+  Design d = make_design({0.0, 0.35}, {0.5, 0.48}, {0.003, 0.003}, 1.2, {}, {},
+                         144.3);
+  d.nant = 18;
+  d.xant.assign(19, 0);
+  d.yant.assign(19, 0);
+  for (int k = 1; k <= 18; ++k) {
+    d.xant[k] = ((k - 1) % 6) * 1.0;
+    d.yant[k] = ((k - 1) / 6) * 0.9 + 0.05 * ((k - 1) % 2);
+  }
+  return d;
+}
+
+std::vector<Case> cases() {
+  return {
+      {"ThreeElement14MHz",
+       make_design({0.0, 2.0, 4.5}, {5.3, 5.0, 4.7}, {0.01, 0.01, 0.01}, 3.0,
+                   {0.0}, {0.0}, 14.175)},
+      {"SixElement144MHz",
+       make_design({0.0, 0.3, 0.55, 0.9, 1.3, 1.75},
+                   {0.51, 0.49, 0.465, 0.46, 0.455, 0.45},
+                   {0.005, 0.005, 0.004, 0.004, 0.004, 0.004}, 3.0, {0.0},
+                   {0.0}, 144.3)},
+      // Radii that differ from element to element: the pair blocks take
+      // the radius and sub-segment of the lower-numbered element.
+      {"MixedRadii28MHz",
+       make_design({0.0, 1.8, 3.5, 5.9}, {2.7, 2.55, 2.45, 2.4},
+                   {0.015, 0.008, 0.02, 0.005}, 3.0, {0.0}, {0.0}, 28.5)},
+      // A stub far fatter than its sub-segments: its own kernel values at
+      // one sub-segment length and more take the far series.
+      {"FatStub144MHz",
+       make_design({0.0, 0.4}, {0.2, 0.5}, {0.3, 0.002}, 3.0, {0.0}, {0.0},
+                   144.0)},
+      {"StackOfTwoBothAxes",
+       make_design({0.0, 2.0, 4.5}, {5.3, 5.0, 4.7}, {0.01, 0.01, 0.01}, 3.0,
+                   {0.1, 0.35}, {-0.5, 0.5}, 14.175)},
+      // Antennas 1 and 2 (and 3 and 4) on one line along the element axis:
+      // pair blocks with a zero axis distance.
+      {"StackOfFourBothAxes",
+       make_design({0.0, 0.4, 0.7, 1.15, 1.7},
+                   {0.51, 0.492, 0.462, 0.456, 0.45},
+                   {0.004, 0.004, 0.004, 0.004, 0.004}, 2.0,
+                   {0.0, 1.1, 0.0, 1.1}, {0.0, 0.0, 1.0, 1.0}, 144.0)},
+      {"EighteenOfTwo", grid_of_18()},
+  };
+}
+
+class SolverXcheck : public ::testing::TestWithParam<Case> {
+protected:
+  void TearDown() override { m::reset_blocks(); }
+};
+
+// Copies the program's stack geometry into a reference analysis.
+void take_geometry(Analysis& a) {
+  a.nelt = m::eltab.nelt;
+  a.nunk = m::anthdr.nunk;
+  a.kdiag = m::scalrs.kdiag;
+  a.nt = m::scalrs.nt;
+  a.kstep = m::scalrs.kstep;
+  a.nfeed = m::feeds.nfeed;
+  a.ifeed.assign(a.nfeed + 1, 0);
+  a.vfeed.assign(a.nfeed + 1, Cplx{});
+  for (int f = 1; f <= a.nfeed; ++f) {
+    a.ifeed[f] = m::feeds.ifeed(f);
+    a.vfeed[f] = m::feeds.vfeed(f);
+  }
+  const int n = a.nelt + 1;
+  a.epos.assign(n, 0);
+  a.elen.assign(n, 0);
+  a.erad.assign(n, 0);
+  a.rloss.assign(n, 0);
+  a.dlseg.assign(n, 0);
+  a.xoff.assign(n, 0);
+  a.yoff.assign(n, 0);
+  for (int j = 1; j <= a.nelt; ++j) {
+    a.epos[j] = m::eltab.epos(j);
+    a.elen[j] = m::eltab.elen(j);
+    a.erad[j] = m::eltab.erad(j);
+    a.rloss[j] = m::eltab.rloss(j);
+    a.dlseg[j] = m::eltab.dlseg(j);
+    a.xoff[j] = m::eltab.xoff(j);
+    a.yoff[j] = m::eltab.yoff(j);
+  }
+}
+
+std::vector<Cplx> program_matrix() {
+  const int n = m::anthdr.nunk;
+  std::vector<Cplx> z(static_cast<std::size_t>(n) * n);
+  for (int p = 1; p <= n; ++p)
+    for (int q = 1; q <= n; ++q) z[(q - 1) + (p - 1) * n] = m::zmat(q, p);
+  return z;
+}
+
+std::string at(int q, int p) {
+  return "(" + std::to_string(q) + "," + std::to_string(p) + ")";
+}
+
+void compare_matrix(const char* what, const Analysis& a) {
+  Diff diff(what);
+  const int n = a.nunk;
+  for (int p = 1; p <= n; ++p)
+    for (int q = 1; q <= n; ++q)
+      diff.check(at(q, p), m::zmat(q, p), a.zmat[(q - 1) + (p - 1) * n]);
+  EXPECT_TRUE(diff.result());
+}
+
+// Currents, feed impedance, efficiency and the pattern figures.
+void compare_results(const char* what, const Analysis& a) {
+  Diff diff(what);
+  for (int k = 1; k <= a.nunk; ++k) {
+    diff.check("VEXC" + std::to_string(k), m::zwork.vexc(k), a.vexc[k]);
+    diff.check("CUR" + std::to_string(k), m::zwork.cur(k), a.cur[k]);
+  }
+  diff.check("ZRE", m::scalrs.zre, a.zre);
+  diff.check("ZIM", m::scalrs.zim, a.zim);
+  diff.check("EFF", m::scalrs.eff, a.eff);
+  diff.check("BFRAT", m::scalrs.bfrat, a.bfrat);
+  diff.check("GAIN", m::scalrs.gain, a.gain);
+  EXPECT_EQ(m::scalrs.npts, a.npts);
+  for (int i = 1; i <= 2 * a.npts; ++i)
+    diff.check("PAT" + std::to_string(i), m::patres.pat(i), a.pat[i]);
+  EXPECT_TRUE(diff.result());
+}
+
+TEST_P(SolverXcheck, EveryStepGivesTheReferenceBits) {
+  const Design& d = GetParam().d;
+  load(d);
+
+  // Pattern weights.
+  s::weical();
+  const std::vector<double> wref = weights(d);
+  {
+    Diff diff("WPAT");
+    for (int i = 0; i <= 280; ++i)
+      diff.check("WPAT" + std::to_string(i), m::patres.wpat(i), wref[i]);
+    EXPECT_TRUE(diff.result());
+  }
+
+  // Stack geometry.
+  s::geom();
+  Analysis g;
+  geometry(d, g);
+  EXPECT_EQ(m::eltab.nelt, g.nelt);
+  EXPECT_EQ(m::anthdr.nunk, g.nunk);
+  EXPECT_EQ(m::scalrs.kdiag, g.kdiag);
+  EXPECT_EQ(m::scalrs.nt, g.nt);
+  EXPECT_EQ(m::scalrs.kstep, g.kstep);
+  ASSERT_EQ(m::feeds.nfeed, g.nfeed);
+  {
+    Diff diff("geometry");
+    for (int f = 1; f <= g.nfeed; ++f) {
+      EXPECT_EQ(m::feeds.ifeed(f), g.ifeed[f]) << "feed " << f;
+      diff.check("VFEED" + std::to_string(f), m::feeds.vfeed(f), g.vfeed[f]);
+    }
+    for (int j = 1; j <= g.nelt; ++j) {
+      const std::string e = std::to_string(j);
+      diff.check("EPOS" + e, m::eltab.epos(j), g.epos[j]);
+      diff.check("ELEN" + e, m::eltab.elen(j), g.elen[j]);
+      diff.check("ERAD" + e, m::eltab.erad(j), g.erad[j]);
+      diff.check("RLOSS" + e, m::eltab.rloss(j), g.rloss[j]);
+      diff.check("DLSEG" + e, m::eltab.dlseg(j), g.dlseg[j]);
+      diff.check("XOFF" + e, m::eltab.xoff(j), g.xoff[j]);
+      diff.check("YOFF" + e, m::eltab.yoff(j), g.yoff[j]);
+    }
+    EXPECT_TRUE(diff.result());
+  }
+
+  // Impedance matrix, from the program's geometry.
+  Analysis a;
+  take_geometry(a);
+  s::calz();
+  impedance_matrix(d.wavek, a);
+  compare_matrix("ZMAT after CALZ", a);
+
+  // Inversion, from the program's matrix.
+  a.zmat = program_matrix();
+  s::lineq();
+  invert(a.nunk, a.zmat, a.ipiv);
+  compare_matrix("ZMAT after LINEQ", a);
+  for (int r = 1; r <= a.nunk; ++r) EXPECT_EQ(m::zwork.ipiv(r), a.ipiv[r]);
+
+  // Currents and pattern, from the program's inverse and weights.
+  a.zmat = program_matrix();
+  std::vector<double> wprog(281);
+  for (int i = 0; i <= 280; ++i) wprog[i] = m::patres.wpat(i);
+  s::patt();
+  currents_and_pattern(d, wprog, a);
+  compare_results("PATT", a);
+}
+
+// The whole analysis as the runs call it, against the reference chain run
+// from the design alone.
+TEST_P(SolverXcheck, WholeAnalysisGivesTheReferenceBits) {
+  const Design& d = GetParam().d;
+  load(d);
+  s::weical();
+  s::yagber();
+  Analysis a;
+  analyse(d, weights(d), a);
+  compare_results("YAGBER", a);
+  // The gain of a design is near a few dipoles, and the stack's pattern is
+  // not that of zero currents: the comparison is of working values.
+  EXPECT_GT(a.gain, 0.1);
+  EXPECT_LT(a.gain, 200.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, SolverXcheck, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.name);
+                         });
+
+} // namespace
+} // namespace xcheck
