@@ -7,8 +7,10 @@
 #include "textio/channel_state.hpp"
 #include "textio/fault.hpp"
 
+#include <cerrno>
 #include <cfenv>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace yagi::textio {
@@ -42,6 +44,16 @@ void on_sigfpe(int, siginfo_t* info, void*) {
 } // namespace
 
 void install_fault_handlers() {
+  // A standard stream that the program was started without would be given
+  // to the first file opened, and the console (or the report) written into
+  // it. Each closed one is held by a read-only /dev/null instead, so that
+  // console records fail as writes of the console.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held != fd) ::_exit(4); // not the lowest free descriptor: give up
+  }
+
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_sigaction = on_sigfpe;
