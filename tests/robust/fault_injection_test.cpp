@@ -33,8 +33,9 @@ const OutputCase OUTPUTS[] = {
     {0, "WOQ.YAG", "GETOPT"},
 };
 
-// An output file that is a directory can be opened for reading only: its
-// first record is a failed write, reported with the file and channel 8.
+// An output file that is a directory: the run ends with a file report
+// naming it and channel 8 (whether the open refuses the directory or its
+// first record fails), and the directory is left alone.
 TEST(UnwritableOutput, DirectoryInPlaceOfTheFile) {
   for (const OutputCase& c : OUTPUTS) {
     SCOPED_TRACE(c.file);
@@ -43,9 +44,12 @@ TEST(UnwritableOutput, DirectoryInPlaceOfTheFile) {
     fs::create_directory(d / c.file);
     const Result r = d.run();
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err, report_line(std::string("Write error, File=") + c.file +
-                                     ", Unit=8, Record=1, Position=0",
-                                 c.routine));
+    EXPECT_EQ(report_fault(r.err), "") << r.err;
+    const std::string rep = flat(r.err);
+    EXPECT_NE(rep.find(std::string(", File=") + c.file + ", Unit=8"),
+              std::string::npos) << rep;
+    EXPECT_NE(rep.find(std::string(" in ") + c.routine + "Called by RUV"),
+              std::string::npos) << rep;
     EXPECT_TRUE(fs::is_directory(d / c.file));
     EXPECT_TRUE(whole_records(r.out));
   }
