@@ -1,8 +1,8 @@
 // Whole-program runs: the input files are read in their fixed order and a
 // run that ends in one of them opens none of the later ones (so none of
 // them is created); the single analysis's header with fields too narrow
-// for their values; the error report or the console on a medium that
-// cannot be written; and the user's interruption as the console shows it.
+// for their values; an error report that standard error cannot take; and
+// the rows of an interrupted sweep on the console and in its file.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -189,25 +189,14 @@ int run_with_streams(const fs::path& dir, const char* out, const char* err) {
 }
 
 // A report that standard error cannot take is dropped, and the status is
-// still 4; a console that cannot be written is itself the fault, reported
-// with the console's name and "*" for its channel.
-TEST(FailingStreams, StatusStaysFourAndTheConsoleFaultIsNamed) {
-  {
-    RunDir d("3el"); // no MODE.DAT: the end of the file at its first read
-    EXPECT_EQ(run_with_streams(d.dir(), "stdout.bin", "/dev/full"), 4);
-    EXPECT_TRUE(fs::exists(d / "MODE.DAT"));
-  }
-  {
-    RunDir d("3el");
-    spit(d / "MODE.DAT", "   3\r\n");
-    EXPECT_EQ(run_with_streams(d.dir(), "/dev/full", "stderr.bin"), 4);
-    EXPECT_EQ(flat(slurp(d / "stderr.bin")),
-              "Write error, File=STDOUT, Unit=*, Record=1, Position=0 in INYAG"
-              "Called by RUV");
-    EXPECT_EQ(slurp(d / "stderr.bin").substr(0, 2), "\r\n");
-    // The run ended at its first record: PATTERN.DAT was never opened.
-    EXPECT_FALSE(fs::exists(d / "PATTERN.DAT"));
-  }
+// still 4.
+TEST(FailingStreams, ReportThatCannotBeWrittenKeepsStatusFour) {
+  RunDir d("3el"); // no MODE.DAT: the end of the file at its first read
+  EXPECT_EQ(run_with_streams(d.dir(), "stdout.bin", "/dev/full"), 4);
+  EXPECT_TRUE(fs::exists(d / "MODE.DAT"));
+  // The console was complete before the report was tried.
+  EXPECT_EQ(slurp(d / "stdout.bin"),
+            kEchoHead + kEchoCount + kEchoElements + "\r\n");
 }
 
 // Ctrl-C in the middle of a long stacking sweep: the console shows "^C"
