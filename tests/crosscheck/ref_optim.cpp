@@ -425,6 +425,7 @@ Driver::End Driver::run(int max_analyses) {
       }
       case 6: // reject
         nbad = nbad + 1;
+        ++rejects;
         for (int j = 1; j <= nnpar; ++j) move(d, wk, j, wk.x(j));
         if (stepn > 0.5) {
           alamb = 2 * alamb;
@@ -433,7 +434,10 @@ Driver::End Driver::run(int max_analyses) {
           alamb = alamb / 2;
           state = nbad <= 6 ? 4 : 8;
         } else {
-          if (niter - itlast > 4) return End::Stop;
+          if (niter - itlast > 4) {
+            stop_rule = 1;
+            return End::Stop;
+          }
           state = 8;
         }
         break;
@@ -441,11 +445,15 @@ Driver::End Driver::run(int max_analyses) {
         resold = last.resnrm;
         itlast = niter;
         ngood = ngood + 1;
+        ++accepts;
         if (stepn < 0.0010000000474974513) alamb = alamb / 10;
         if (cosap > 0.9900000095367432) alamb = alamb / 1.5;
         if (ngood > 3 && cosap > 0.800000011920929) alamb = alamb / 1.2999999523162842;
         if (ngood > 5 && cosap > 0.6000000238418579) alamb = alamb / 1.2000000476837158;
-        if (alamb < 1.000000013351432E-10) return End::Stop;
+        if (alamb < 1.000000013351432E-10) {
+          stop_rule = 2;
+          return End::Stop;
+        }
         last = residuals(d, an, w, res0, 0, res0);
         echo();
         state = 4;
@@ -455,6 +463,7 @@ Driver::End Driver::run(int max_analyses) {
           state = 2;
           break;
         }
+        ++eigensolves;
         if (!eigen(wk, nnpar)) return End::DiagonalisationFailed;
         for (int j = 1; j <= nnpar; ++j) {
           double sclt = fsqrt(std::fabs(wk.sc(j)) / 9.999999747378752E-06);

@@ -79,6 +79,9 @@ struct Driver {
   std::vector<double> epos0, elen0;
   std::vector<double> merits; // RESNRM of every analysis in order
   int analyses = 0;
+  // What the run went through: steps accepted and rejected, eigen-solves,
+  // and which stop rule ended it (1: no acceptance for too long, 2: damping).
+  int accepts = 0, rejects = 0, eigensolves = 0, stop_rule = 0;
 
   enum class End { Stop, TooManyParameters, DiagonalisationFailed, Limit };
   End run(int max_analyses);

@@ -23,6 +23,7 @@ struct Case {
   const char* name;
   Design d;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 Design grid_of_18() {
   Design d = make_design({0.0, 0.35}, {0.5, 0.48}, {0.003, 0.003}, 1.2, {}, {},
