@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace yagi::textio {
@@ -159,6 +160,13 @@ bool open(int channel, const char* name, bool must_exist) {
   }
   if (fd < 0 && errno == ENOENT && !must_exist) {
     fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  }
+  // A directory of that name is no file: it can be neither opened as one
+  // nor created.
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
   }
   if (fd < 0) {
     if (must_exist) return false;

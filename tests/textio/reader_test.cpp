@@ -208,12 +208,15 @@ TEST_F(Reader, ValueOutOfRangeIsAnArithmeticFault) {
 }
 
 TEST_F(Reader, ReadFailureOfTheMedium) {
-  ASSERT_TRUE(open(CH_INPUT, ".", true)); // a directory opens but cannot be read
+  // The memory of the process itself opens, but reading it at offset 0
+  // fails with an I/O error.
+  ASSERT_TRUE(open(CH_INPUT, "/proc/self/mem", true));
   const std::string err = dies_with(4, [] {
     int v = 0;
     read(CH_INPUT, Layout("(I5)"), {v});
   });
-  EXPECT_EQ(err, "\r\nRead error, File=., Unit=5, Record=1, Position=0\r\n");
+  EXPECT_EQ(err, "\r\nRead error, File=/proc/self/mem, Unit=5, Record=1, "
+                 "Position=0\r\n");
 }
 
 } // namespace
