@@ -1,0 +1,308 @@
+// The fast analysis gives the same bits as the plain one written straight
+// from the formulas (reference_analysis.hpp): pattern weights, impedance
+// matrix, inverse, currents, feed impedance, efficiency, back/front ratio,
+// pattern and gain, for single antennas and stacks (offsets on both axes,
+// antennas side by side on one line, different radii, equal elements), and
+// through a sequence of analyses that change one thing at a time the way the
+// runs do, so that nothing the program keeps from an earlier analysis can
+// leak into a later one.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/blocks.hpp"
+#include "reference_analysis.hpp"
+#include "solver/solver.hpp"
+
+using namespace yagi::model;
+namespace solver = yagi::solver;
+
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(Cplx a, Cplx b) {
+  return same_bits(a.re, b.re) && same_bits(a.im, b.im);
+}
+
+struct El {
+  double pos, half, rad;
+};
+
+void set_freq(double mhz) {
+  anthdr.fmhz = mhz;
+  scalrs.wavek = (PI + PI) * mhz / 299.79998779296875;
+}
+
+void set_antenna(std::vector<El> els) {
+  scalrs.nelem = static_cast<int>(els.size());
+  for (int i = 1; i <= scalrs.nelem; ++i) {
+    eltab.epos(i) = els[i - 1].pos;
+    eltab.elen(i) = els[i - 1].half;
+    eltab.erad(i) = els[i - 1].rad;
+  }
+}
+
+void set_layout(double dist, std::vector<std::pair<double, double>> offs) {
+  layout.nant = static_cast<int>(offs.size());
+  layout.dist = dist;
+  for (int k = 1; k <= layout.nant; ++k) {
+    layout.xant(k) = offs[k - 1].first;
+    layout.yant(k) = offs[k - 1].second;
+  }
+}
+
+std::vector<El> ten_element() {
+  return {{0.0, 0.512, 0.005},  {0.38, 0.494, 0.005}, {0.56, 0.468, 0.004},
+          {0.90, 0.462, 0.004}, {1.32, 0.458, 0.004}, {1.80, 0.454, 0.004},
+          {2.32, 0.450, 0.004}, {2.86, 0.447, 0.004}, {3.42, 0.445, 0.004},
+          {3.99, 0.442, 0.004}};
+}
+
+struct Case {
+  const char* name;
+  void (*setup)();
+};
+
+const Case CASES[] = {
+    {"single 3 elements 14 MHz",
+     [] {
+       set_antenna({{0.0, 5.3, 0.01}, {2.0, 5.0, 0.01}, {4.5, 4.7, 0.01}});
+       set_layout(3.0, {{0.0, 0.0}});
+       set_freq(14.175);
+     }},
+    {"single 10 elements, two radii",
+     [] {
+       set_antenna(ten_element());
+       set_layout(3.0, {{0.0, 0.0}});
+       set_freq(144.3);
+     }},
+    {"single 20 elements",
+     [] {
+       std::vector<El> e = ten_element();
+       for (int i = 10; i < 20; ++i)
+         e.push_back({e[i - 1].pos + 0.6, e[i - 1].half - 0.002, 0.004});
+       set_antenna(e);
+       set_layout(3.0, {{0.0, 0.0}});
+       set_freq(144.3);
+     }},
+    // Equal directors, equally spaced: many pairs of equal length and radius.
+    {"single 8 elements, equal directors",
+     [] {
+       set_antenna({{0.0, 0.51, 0.004},
+                    {0.4, 0.49, 0.004},
+                    {0.8, 0.46, 0.004},
+                    {1.2, 0.46, 0.004},
+                    {1.6, 0.46, 0.004},
+                    {2.0, 0.46, 0.004},
+                    {2.4, 0.46, 0.004},
+                    {2.8, 0.46, 0.004}});
+       set_layout(3.0, {{0.0, 0.0}});
+       set_freq(144.0);
+     }},
+    {"3 x 4 elements, offsets on both axes, two radii",
+     [] {
+       set_antenna({{0.0, 0.508, 0.005},
+                    {0.42, 0.488, 0.005},
+                    {0.72, 0.468, 0.003},
+                    {1.15, 0.460, 0.003}});
+       set_layout(1.8, {{0.0, 0.0}, {0.5, 1.0}, {-0.25, 2.0}});
+       set_freq(145.0);
+     }},
+    {"2 x 2 grid of 5 elements",
+     [] {
+       set_antenna({{0.0, 0.51, 0.004},
+                    {0.4, 0.492, 0.004},
+                    {0.7, 0.462, 0.004},
+                    {1.15, 0.456, 0.004},
+                    {1.7, 0.45, 0.004}});
+       set_layout(2.0, {{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}});
+       set_freq(144.3);
+     }},
+    // Side by side on the element axis: pairs of antennas on one line.
+    {"3 x 3 elements side by side",
+     [] {
+       set_antenna({{0.0, 0.51, 0.004}, {0.4, 0.49, 0.004}, {0.75, 0.465, 0.004}});
+       set_layout(1.2, {{-1.0, 0.0}, {0.0, 0.0}, {1.0, 0.0}});
+       set_freq(144.3);
+     }},
+    {"18 x 2 elements, 108 unknowns",
+     [] {
+       set_antenna({{0.0, 0.51, 0.003}, {0.4, 0.49, 0.003}});
+       std::vector<std::pair<double, double>> offs;
+       for (int k = 0; k < 18; ++k) offs.push_back({0.0, double(k)});
+       set_layout(1.6, offs);
+       set_freq(144.0);
+     }},
+    // Copies listed out of order, two of them at the same place.
+    {"4 x 3 elements, coinciding and unordered copies",
+     [] {
+       set_antenna({{0.0, 0.51, 0.004}, {0.4, 0.49, 0.003}, {0.75, 0.465, 0.004}});
+       set_layout(1.7, {{0.0, 2.0}, {0.0, 0.0}, {0.5, 1.0}, {0.0, 2.0}});
+       set_freq(146.0);
+     }},
+};
+
+// Compares every result of the last analysis with the plain analysis of
+// the same antenna; returns false (with failures added) at a difference.
+bool check_analysis(const std::string& what) {
+  SCOPED_TRACE(what);
+  const perf_ref::Antenna an = perf_ref::from_blocks();
+  const perf_ref::Result ref = perf_ref::analyse(an);
+  const int n = ref.n;
+  EXPECT_EQ(anthdr.nunk, n);
+  if (anthdr.nunk != n) return false;
+  for (int k = 1; k <= n; ++k)
+    if (!same_bits(zwork.cur(k), ref.cur[k - 1])) {
+      ADD_FAILURE() << "CUR(" << k << ") differs: " << zwork.cur(k).re << ","
+                    << zwork.cur(k).im << " against " << ref.cur[k - 1].re << ","
+                    << ref.cur[k - 1].im;
+      return false;
+    }
+  for (int k = 0; k < n * n; ++k)
+    if (!same_bits(zwork.zmat[k], ref.zinv[k])) {
+      ADD_FAILURE() << "inverse differs at flat position " << k + 1;
+      return false;
+    }
+  EXPECT_TRUE(same_bits(scalrs.zre, ref.zre)) << "ZRE";
+  EXPECT_TRUE(same_bits(scalrs.zim, ref.zim)) << "ZIM";
+  EXPECT_TRUE(same_bits(scalrs.eff, ref.eff)) << "EFF";
+  EXPECT_TRUE(same_bits(scalrs.bfrat, ref.bfrat)) << "BFRAT";
+  EXPECT_TRUE(same_bits(scalrs.gain, ref.gain)) << "GAIN";
+  for (int i = 1; i <= 560; ++i)
+    if (!same_bits(patres.pat(i), ref.pat[i - 1])) {
+      ADD_FAILURE() << "PAT(" << i << ") differs";
+      return false;
+    }
+  return !::testing::Test::HasFailure();
+}
+
+bool check_weights(const std::string& what) {
+  SCOPED_TRACE(what);
+  const std::vector<double> ref = perf_ref::weights(perf_ref::from_blocks());
+  for (int i = 0; i <= 280; ++i)
+    if (!same_bits(patres.wpat(i), ref[i])) {
+      ADD_FAILURE() << "WPAT(" << i << ") differs: " << patres.wpat(i)
+                    << " against " << ref[i];
+      return false;
+    }
+  return true;
+}
+
+} // namespace
+
+// Each step on its own: the matrix after the fill, the inverse, and then
+// every result, against the plain analysis.
+TEST(BitExact, EveryStepOfOneAnalysis) {
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.name);
+    reset_blocks();
+    c.setup();
+    solver::weical();
+    if (!check_weights("weights")) continue;
+    const perf_ref::Result ref = perf_ref::analyse(perf_ref::from_blocks());
+    solver::geom();
+    solver::calz();
+    ASSERT_EQ(anthdr.nunk, ref.n);
+    bool same = true;
+    for (int k = 0; k < ref.n * ref.n && same; ++k)
+      if (!same_bits(zwork.zmat[k], ref.zmat[k])) {
+        ADD_FAILURE() << "ZMAT differs at row " << k % ref.n + 1 << ", column "
+                      << k / ref.n + 1;
+        same = false;
+      }
+    if (!same) continue;
+    solver::lineq();
+    for (int k = 0; k < ref.n * ref.n && same; ++k)
+      if (!same_bits(zwork.zmat[k], ref.zinv[k])) {
+        ADD_FAILURE() << "inverse differs at flat position " << k + 1;
+        same = false;
+      }
+    if (!same) continue;
+    solver::patt();
+    check_analysis("results");
+    // The same analysis again, whole: what was kept gives the same bits.
+    solver::yagber();
+    check_analysis("second analysis");
+  }
+}
+
+// The optimiser's way: one parameter moved at a time and back, then all of
+// them at once; elements made equal, then different again.
+TEST(BitExact, AnalysesThatMoveOneParameterAtATime) {
+  const Case* cases[] = {&CASES[1], &CASES[4], &CASES[6]};
+  for (const Case* c : cases) {
+    SCOPED_TRACE(c->name);
+    reset_blocks();
+    c->setup();
+    solver::weical();
+    solver::yagber();
+    ASSERT_TRUE(check_analysis("base"));
+    const int nelem = scalrs.nelem;
+    for (int i = 1; i <= nelem; ++i) {
+      const double len = eltab.elen(i), pos = eltab.epos(i);
+      eltab.elen(i) = len - 9.999999747378752E-06;
+      solver::yagber();
+      ASSERT_TRUE(check_analysis("half length " + std::to_string(i) + " down"));
+      eltab.elen(i) = len;
+      if (i > 1) {
+        eltab.epos(i) = pos - 1.9999999494757503E-05;
+        solver::yagber();
+        ASSERT_TRUE(check_analysis("position " + std::to_string(i) + " down"));
+        eltab.epos(i) = pos;
+      }
+    }
+    for (int i = 1; i <= nelem; ++i) {
+      eltab.elen(i) = eltab.elen(i) * 1.001;
+      if (i > 1) eltab.epos(i) = eltab.epos(i) + 0.003 * i;
+    }
+    solver::yagber();
+    ASSERT_TRUE(check_analysis("trial step"));
+    // Element 3 takes the length and radius of element 2, then a new radius.
+    eltab.elen(3) = eltab.elen(2);
+    eltab.erad(3) = eltab.erad(2);
+    solver::yagber();
+    ASSERT_TRUE(check_analysis("equal elements"));
+    eltab.erad(3) = eltab.erad(2) * 0.75;
+    solver::yagber();
+    ASSERT_TRUE(check_analysis("new radius"));
+  }
+}
+
+// The sweeps' way: a new frequency or a new stacking distance, new weights,
+// then the analysis; and a changed layout between analyses.
+TEST(BitExact, NewFrequencyDistanceAndLayout) {
+  reset_blocks();
+  CASES[4].setup();
+  for (double mhz : {143.0, 144.0, 147.5, 144.0}) {
+    set_freq(mhz);
+    solver::weical();
+    ASSERT_TRUE(check_weights("weights at " + std::to_string(mhz) + " MHz"));
+    solver::yagber();
+    ASSERT_TRUE(check_analysis("analysis at " + std::to_string(mhz) + " MHz"));
+  }
+  for (double dist : {1.5, 1.75, 2.5, 1.5}) {
+    layout.dist = dist;
+    solver::weical();
+    ASSERT_TRUE(check_weights("weights at " + std::to_string(dist) + " m"));
+    solver::yagber();
+    ASSERT_TRUE(check_analysis("analysis at " + std::to_string(dist) + " m"));
+  }
+  // Another antenna of the same size with the same fill constants.
+  layout.yant(3) = 1.0;
+  layout.xant(2) = 0.0;
+  solver::weical();
+  ASSERT_TRUE(check_weights("new layout"));
+  solver::yagber();
+  ASSERT_TRUE(check_analysis("new layout"));
+  // Fewer antennas, then more again.
+  layout.nant = 2;
+  solver::weical();
+  solver::yagber();
+  ASSERT_TRUE(check_analysis("two antennas"));
+  layout.nant = 3;
+  solver::weical();
+  solver::yagber();
+  ASSERT_TRUE(check_analysis("three antennas again"));
+}
