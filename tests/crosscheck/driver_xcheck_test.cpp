@@ -6,6 +6,11 @@
 // once more inside a child of this test program, which at the stop hands
 // back the final design and the optimiser's state as bits, so that the
 // comparison does not rest on the printed digits alone.
+// GCC 12's loop vectoriser miscompiles some sums of the form
+// s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
+// reference is evaluated as plain scalar code in source order instead.
+#pragma GCC optimize("no-tree-loop-vectorize")
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

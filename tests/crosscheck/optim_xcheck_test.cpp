@@ -3,6 +3,11 @@
 // orders held in the 39 x 39 arrays (every value of the work area, used or
 // not, must come out the same bits), the residual rows after an analysis,
 // and the parameter moves.
+// GCC 12's loop vectoriser miscompiles some sums of the form
+// s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
+// reference is evaluated as plain scalar code in source order instead.
+#pragma GCC optimize("no-tree-loop-vectorize")
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,6 +2,11 @@
 // Householder tridiagonalisation with QL iteration and a selection sort,
 // the merit residuals, the parameter moves and the eight-state driver,
 // each written out step by step in the stated order of operations.
+// GCC 12's loop vectoriser miscompiles some sums of the form
+// s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
+// reference is evaluated as plain scalar code in source order instead.
+#pragma GCC optimize("no-tree-loop-vectorize")
+
 #include "ref_optim.hpp"
 
 #include <cmath>

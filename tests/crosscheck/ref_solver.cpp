@@ -2,6 +2,11 @@
 // method, with every sum and product in the stated order, and no reuse of
 // values beyond what the steps themselves name. It is slow on purpose only
 // where plainness demands it; its results must match the program's bits.
+// GCC 12's loop vectoriser miscompiles some sums of the form
+// s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
+// reference is evaluated as plain scalar code in source order instead.
+#pragma GCC optimize("no-tree-loop-vectorize")
+
 #include "ref_solver.hpp"
 
 #include <cmath>
@@ -372,6 +377,7 @@ void currents_and_pattern(const Design& d, const std::vector<double>& wpat,
     a.pat[2 * i] = f.re;
     psum = psum + f.re * f.re + f.im * f.im;
   }
+  a.psum = psum;
   a.gain = a.npts * 1.2209999561309814 / psum / PI;
 }
 

@@ -33,6 +33,7 @@ struct Analysis {
   std::vector<int> ipiv;
   std::vector<Cplx> vexc, cur;
   double zre = 0, zim = 0, eff = 0, bfrat = 0, gain = 0;
+  double psum = 0; // sum of the squared pattern values
   int npts = 0;
   std::vector<double> pat; // 1..2*npts, imaginary part first
 

@@ -5,12 +5,25 @@
 // Each step is fed with the program's own result of the step before, so a
 // difference points at one routine; a last comparison runs both chains from
 // the design alone.
+// GCC 12's loop vectoriser miscompiles some sums of the form
+// s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
+// reference is evaluated as plain scalar code in source order instead.
+#pragma GCC optimize("no-tree-loop-vectorize")
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "model/blocks.hpp"
+#include "model/limits.hpp"
 #include "solver/solver.hpp"
+#include "textio/records.hpp"
 #include "xcheck_util.hpp"
 
 namespace xcheck {
@@ -229,6 +242,59 @@ TEST_P(SolverXcheck, WholeAnalysisGivesTheReferenceBits) {
   // not that of zero currents: the comparison is of working values.
   EXPECT_GT(a.gain, 0.1);
   EXPECT_LT(a.gain, 200.0);
+}
+
+std::string slurp(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream o;
+  o << in.rdbuf();
+  return o.str();
+}
+
+// The pattern table of the single analysis run: the program's file records
+// against records formed from the reference pattern with the same layout.
+TEST(PatternTableXcheck, TableGivesTheReferenceRecords) {
+  namespace t = yagi::textio;
+  char tmpl[] = "/tmp/xcheck-table-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(tmpl), 0);
+  t::close_all();
+  const int con = ::open("CONSOLE.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  t::set_console_fd(con);
+  const Design d = cases()[4].d; // the stack of two
+  load(d);
+  m::weight.mode = 3;
+  t::open(t::CH_OUTPUT, "PATTERN.DAT", false);
+  s::weical();
+  s::yagber();
+  t::close(t::CH_OUTPUT);
+
+  Analysis a;
+  analyse(d, weights(d), a);
+  static const t::Layout L(R"((F8.2, F10.3))");
+  t::open(t::CH_OUTPUT, "REF.DAT", false);
+  const double dth = m::PI / a.npts;
+  double theta = -dth / 2, cumpct = 0;
+  const double pctscl = 100 / a.psum;
+  for (int i = 1; i <= a.npts; ++i) {
+    theta = theta + dth;
+    const double angdeg = theta * 180 / m::PI;
+    cumpct = cumpct + (a.pat[2 * i - 1] * a.pat[2 * i - 1] + a.pat[2 * i] * a.pat[2 * i]) * pctscl;
+    t::write(t::CH_OUTPUT, L, {angdeg, cumpct});
+  }
+  t::close_all();
+  t::set_console_fd(1);
+  ::close(con);
+  const std::string prog = slurp("PATTERN.DAT"), ref = slurp("REF.DAT");
+  EXPECT_EQ(prog, ref);
+  EXPECT_EQ(ref.size(), 280u * 20u);
+  EXPECT_EQ(ref.substr(ref.size() - 20), "  179.68   100.000\r\n");
+  m::reset_blocks();
+  ASSERT_EQ(::chdir(old), 0);
+  std::string cmd = std::string("rm -rf '") + tmpl + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolverXcheck, ::testing::ValuesIn(cases()),
