@@ -35,14 +35,19 @@ Cplx sub(Cplx a, Cplx b) { return {a.re - b.re, a.im - b.im}; }
 Cplx scale(Cplx a, double s) { return {a.re * s, a.im * s}; }
 Cplx divr(Cplx a, double s) { return {a.re / s, a.im / s}; }
 
-// Constants of one matrix fill.
-struct KernelConst {
-  double k, hk2, hk3, c8pi, c4pi;
-};
+} // namespace
 
-// Kernel averaged over a sub-segment of half length h, seen at axial
-// distance z, with rho2 the squared axis distance and a2 the squared radius.
-Cplx kernel(double z, double rho2, double a2, double h, const KernelConst& c) {
+KernelConst kernel_constants(double k) {
+  KernelConst c;
+  c.k = k;
+  c.c8pi = 0.125 / PI;
+  c.c4pi = 0.25 / PI;
+  c.hk2 = k * k / 2;
+  c.hk3 = c.hk2 * k / 3;
+  return c;
+}
+
+KernelParts kernel_parts(double z, double rho2, double a2, double h, const KernelConst& c) {
   const double k = c.k;
   const double rsq = z * z + rho2 + a2;
   const double r = fsqrt(rsq);
@@ -86,10 +91,14 @@ Cplx kernel(double z, double rho2, double a2, double h, const KernelConst& c) {
     x0 = f0 + kh2 * (g2 + kh2 * g4);
     x1 = kh * (f1 + kh2 * g3);
   }
-  return cmul(Cplx{x0, x1}, efac);
+  return {x0, x1, efac};
 }
 
-// The same average from the sub-segment's own centre, in closed form.
+Cplx kernel(double z, double rho2, double a2, double h, const KernelConst& c) {
+  const KernelParts p = kernel_parts(z, rho2, a2, h, c);
+  return cmul(Cplx{p.x0, p.x1}, p.efac);
+}
+
 Cplx self_kernel(double a, double h, double seg, const KernelConst& c) {
   const double k = c.k;
   const double a2 = a * a;
@@ -103,8 +112,6 @@ Cplx self_kernel(double a, double h, double seg, const KernelConst& c) {
       (l * a - seg) * k - (3 * p * a - q - (3 * seg - l * a) * a2) * c.hk3;
   return cmul(Cplx{x0, x1}, e);
 }
-
-} // namespace
 
 double wave_number(double fmhz) { return 2 * PI * fmhz / 299.79998779296875; }
 
@@ -186,14 +193,9 @@ void impedance_matrix(double wavek, Analysis& a) {
   const int nt = a.nt;
   const Cplx cj{0, 1};
   const double eta = 376.730712890625;
-  KernelConst c;
-  c.k = k;
-  c.c8pi = 0.125 / PI;
-  c.c4pi = 0.25 / PI;
+  const KernelConst c = kernel_constants(k);
   const Cplx zfa = scale(scale(cj, k), eta);
   const Cplx zfphi = divr(scale(Cplx{-cj.re, -cj.im}, eta), k);
-  c.hk2 = k * k / 2;
-  c.hk3 = c.hk2 * k / 3;
 
   a.zmat.assign(static_cast<std::size_t>(a.nunk) * a.nunk, Cplx{});
   std::vector<Cplx> psi(785);

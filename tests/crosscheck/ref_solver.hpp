@@ -40,6 +40,23 @@ struct Analysis {
   Cplx& z(int q, int p) { return zmat[(q - 1) + (p - 1) * nunk]; }
 };
 
+// Constants of one matrix fill and the kernel averaged over a sub-segment
+// of half length h, seen at axial distance z, with rho2 the squared axis
+// distance and a2 the squared radius: (x0 + j x1) * efac.
+struct KernelConst {
+  double k, hk2, hk3, c8pi, c4pi;
+};
+struct KernelParts {
+  double x0, x1;
+  Cplx efac;
+};
+KernelConst kernel_constants(double k);
+KernelParts kernel_parts(double z, double rho2, double a2, double h, const KernelConst& c);
+Cplx kernel(double z, double rho2, double a2, double h, const KernelConst& c);
+// The same average from the sub-segment's own centre, in closed form, for
+// radius a, half length h and sub-segment length seg.
+Cplx self_kernel(double a, double h, double seg, const KernelConst& c);
+
 // Wave number of a frequency in MHz.
 double wave_number(double fmhz);
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,7 @@
 
 #include "model/blocks.hpp"
 #include "model/limits.hpp"
+#include "solver/kernel.hpp"
 #include "solver/solver.hpp"
 #include "textio/records.hpp"
 #include "xcheck_util.hpp"
@@ -242,6 +244,45 @@ TEST_P(SolverXcheck, WholeAnalysisGivesTheReferenceBits) {
   // not that of zero currents: the comparison is of working values.
   EXPECT_GT(a.gain, 0.1);
   EXPECT_LT(a.gain, 200.0);
+}
+
+// The kernel on its own, over axial distances of both signs around the ends
+// of the sub-segment (where the logarithm changes form), on one wire and
+// between wires, and at the threshold between the near form and the series.
+TEST(KernelXcheck, KernelAndSelfValueGiveTheReferenceBits) {
+  Diff diff("BER");
+  const double t0 = 0.10000000149011612;
+  for (const double fmhz : {14.175, 144.3}) {
+    const KernelConst c = kernel_constants(wave_number(fmhz));
+    const s::BerConst pc{c.k, c.hk2, c.hk3, c.c8pi, c.c4pi};
+    auto one = [&](double z, double rho2, double a2, double h) {
+      const s::BerVal p = s::ber(z, rho2, a2, h, pc);
+      const KernelParts r = kernel_parts(z, rho2, a2, h, c);
+      const std::string w = "z=" + show(z) + " rho2=" + show(rho2) + " a2=" + show(a2) + " h=" + show(h);
+      diff.check("X0 " + w, p.x0, r.x0);
+      diff.check("X1 " + w, p.x1, r.x1);
+      diff.check("EFAC " + w, p.efac, r.efac);
+    };
+    for (const double h : {0.0125, 0.33, 0.69}) {
+      for (const double a : {0.001, 0.01, 0.3}) {
+        const Cplx p0 = s::self_value(a, h, 2 * h, pc);
+        diff.check("P0 a=" + show(a) + " h=" + show(h), p0, self_kernel(a, h, 2 * h, c));
+        for (const double rho2 : {0.0, 0.0004, 0.04, 4.0}) {
+          for (const double f : {0.0, 1.0 / 3, 1.0, 1.0 + 1e-15, 2.0, 3.5, 10.0, 100.0}) {
+            one(f * h, rho2, a * a, h);
+            one(-f * h, rho2, a * a, h);
+          }
+          one(7.3, rho2, a * a, h);
+        }
+      }
+    }
+    // h/R exactly at the threshold (R = 1) takes the series, just above
+    // it the near form.
+    one(0.0, 0.0, 1.0, t0);
+    one(0.0, 0.0, 1.0, std::nextafter(t0, 1.0));
+    one(0.0, 0.0, 1.0, std::nextafter(t0, 0.0));
+  }
+  EXPECT_TRUE(diff.result());
 }
 
 std::string slurp(const char* path) {
