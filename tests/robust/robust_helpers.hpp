@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz/harness.hpp"
+
 namespace robust {
 
 namespace fs = std::filesystem;
@@ -60,44 +62,9 @@ inline std::vector<std::string> records(const std::string& b) {
   return out;
 }
 
-// The routines that an error report may name.
-inline const std::set<std::string>& routine_names() {
-  static const std::set<std::string> names = {
-      "RUV",    "INYAG",  "CHECK",  "ALFCNV", "REMBLN", "GETNUM",
-      "INERR",  "GETGAIN", "GETRUV", "GETFRE", "DIMWR8", "GETOPT",
-      "MOVRES", "PARSTE", "LLSQ",   "SOLVE",  "YAGBER", "GEOM",
-      "WEICAL", "CALZ",   "BER",    "LINEQ",  "PATT",   "ROW"};
-  return names;
-}
-
-// Checks the shape of an error report: CR LF first and last, lines of at
-// most 80 characters, " in " and a routine, callers on lines of their own
-// ending with the main program. Returns an empty string when it is sound,
-// else what is wrong.
+// What is wrong with an error report (empty when it is well formed).
 inline std::string report_fault(const std::string& err) {
-  if (err.size() < 4 || err.compare(0, 2, "\r\n") != 0 ||
-      err.compare(err.size() - 2, 2, "\r\n") != 0)
-    return "not framed by CR LF";
-  std::vector<std::string> lines = records(err.substr(2));
-  for (const auto& l : lines)
-    if (l.size() > 80) return "line longer than 80: " + l;
-  // Join the wrapped lines of the first part back up to the callers.
-  std::string head;
-  std::size_t i = 0;
-  for (; i < lines.size() && lines[i].rfind("Called by ", 0) != 0; ++i)
-    head += lines[i];
-  const std::size_t in = head.rfind(" in ");
-  if (in == std::string::npos) return "no routine named: " + head;
-  if (!routine_names().count(head.substr(in + 4)))
-    return "unknown routine: " + head.substr(in + 4);
-  std::string last = head.substr(in + 4);
-  for (; i < lines.size(); ++i) {
-    if (lines[i].rfind("Called by ", 0) != 0) return "stray line: " + lines[i];
-    last = lines[i].substr(10);
-    if (!routine_names().count(last)) return "unknown caller: " + last;
-  }
-  if (last != "RUV") return "chain does not end with RUV";
-  return "";
+  return yagi::fuzz::report_problem(err);
 }
 
 // The report with its line breaks taken out.
