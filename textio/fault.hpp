@@ -58,4 +58,9 @@ void check_interrupt();
 using ExitHook = void (*)(int status);
 void set_exit_hook(ExitHook hook);
 
+// For a harness whose exit hook leaves the run by a long jump (no scope is
+// unwound): forgets the chain of active routines and closes every channel
+// without reporting, so that the next run starts as the program does.
+void reset_after_run();
+
 } // namespace yagi::textio

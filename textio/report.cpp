@@ -218,4 +218,10 @@ RoutineScope::~RoutineScope() { --g_depth; }
 
 void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
 
+void reset_after_run() {
+  g_depth = 0;
+  g_reporting = false;
+  detail::close_all_quiet();
+}
+
 } // namespace yagi::textio
