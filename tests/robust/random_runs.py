@@ -63,6 +63,9 @@ ODD_NUMBERS = (
     "0.000001", "1000000", "NaN", "inf", "36", "37", "45", "46", "32", "33")
 
 
+OUTCOMES = []  # how each sound run ended (list.append is thread-safe)
+
+
 def fixture_dirs():
     dirs = []
     for base in ("examples", "tests/e2e/fixtures", "tests/robust/fixtures"):
@@ -254,6 +257,16 @@ def ends_with_message(out):
     return any(m in tail for m in MESSAGES)
 
 
+def outcome_of(status, interrupted, out):
+    if interrupted:
+        return "interrupted after the time limit"
+    if status == 4:
+        return "error report"
+    if status == 0:
+        return "own message" if ends_with_message(out) else "run completed"
+    return "other"
+
+
 def check_run(case_dir, run_dir, before, mode, status, interrupted):
     """Returns what is wrong with a finished run, or None."""
     with open(os.path.join(case_dir, "out"), "rb") as f:
@@ -353,7 +366,11 @@ def run_one(exe, case_dir, files, mode, mode_mutation, rng, limit):
                     p.wait()
                     return "interruption not taken within 5 s"
                 break
-    return check_run(case_dir, run_dir, before, mode, status, interrupted)
+    problem = check_run(case_dir, run_dir, before, mode, status, interrupted)
+    if problem is None:
+        with open(out_path, "rb") as f:
+            OUTCOMES.append(outcome_of(status, interrupted, f.read()))
+    return problem
 
 
 def run_case(exe, k, seed, fixtures, limit, keep, base):
@@ -408,6 +425,8 @@ def main():
     n = len(cases)
     print("random runs: %d cases, 3 modes each, seed %d, %.1f s" % (
         n, args.seed, time.monotonic() - started))
+    for kind in sorted(set(OUTCOMES)):
+        print("  %6d runs: %s" % (OUTCOMES.count(kind), kind))
     print("%d passed, %d failed" % (n - len(failed_cases), len(failed_cases)))
     return 1 if problems else 0
 
