@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/bench_antennas.hpp"
@@ -130,6 +131,43 @@ void BM_LineqFloor(benchmark::State& st) {
 BENCHMARK(BM_LineqFloor)->Arg(9)->Arg(30)->Arg(60)->Arg(108)
     ->Unit(benchmark::kMicrosecond);
 
+// Moves every half length and every position but the first by a tiny
+// amount that differs at every call, as a trial step of the optimiser does:
+// nothing that an earlier analysis formed for antenna 1 can be used again.
+struct Mover {
+  double len[MAXEL], pos[MAXEL];
+  int nelem = 0;
+  long step = 0;
+  Mover() {
+    nelem = scalrs.nelem;
+    for (int i = 1; i <= nelem; ++i) {
+      len[i - 1] = eltab.elen(i);
+      pos[i - 1] = eltab.epos(i);
+    }
+  }
+  void move() {
+    const double f = 1.0 + 1e-12 * static_cast<double>(++step % 1000000 + 1);
+    for (int i = 1; i <= nelem; ++i) {
+      eltab.elen(i) = len[i - 1] * f;
+      if (i > 1) eltab.epos(i) = pos[i - 1] * f;
+    }
+  }
+};
+
+void BM_CalzMoved(benchmark::State& st) {
+  const Case& c = CASES[st.range(0)];
+  c.setup();
+  Mover m;
+  for (auto _ : st) {
+    m.move();
+    solver::geom();
+    solver::calz();
+    benchmark::ClobberMemory();
+  }
+  st.SetLabel(std::string(c.name) + " moved");
+}
+BENCHMARK(BM_CalzMoved)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
 // One whole analysis (GEOM, CALZ, LINEQ, PATT) after the weights.
 void BM_Yagber(benchmark::State& st) {
   const Case& c = CASES[st.range(0)];
@@ -142,6 +180,21 @@ void BM_Yagber(benchmark::State& st) {
   st.SetLabel(c.name);
 }
 BENCHMARK(BM_Yagber)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The same with antenna 1 moved before every analysis (see Mover).
+void BM_YagberMoved(benchmark::State& st) {
+  const Case& c = CASES[st.range(0)];
+  c.setup();
+  solver::weical();
+  Mover m;
+  for (auto _ : st) {
+    m.move();
+    solver::yagber();
+    benchmark::ClobberMemory();
+  }
+  st.SetLabel(std::string(c.name) + " moved");
+}
+BENCHMARK(BM_YagberMoved)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // Pattern weights of 1 antenna, of 4 antennas on a 2 x 2 grid (offsets on
 // both axes) and of the column of 18.

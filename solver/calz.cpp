@@ -8,6 +8,9 @@
 // is added at every element's centre unknown; the upper triangle is a copy.
 // ZMAT is packed with leading dimension NUNK: entry (q, p) at
 // (q-1) + (p-1)*NUNK of the storage.
+#include <bit>
+#include <cstdint>
+
 #include "model/blocks.hpp"
 #include "solver/kernel.hpp"
 #include "solver/solver.hpp"
@@ -50,7 +53,173 @@ inline Cplx entry(Cplx sa, Cplx sb, double dli, double dlj, Cplx zfa,
               cmul(Cplx{sb.re / 4.0, sb.im / 4.0}, zfphi));
 }
 
-constexpr int PSI_SIZE = 28 * 28;
+// The constants of one fill, all formed from the wave number.
+struct FillConst {
+  BerConst bc;
+  Cplx zfa, zfphi;
+};
+
+// Diagonal block of an element (before its loss): the entries (IA, JA) for
+// JA >= IA in the order (1,1) (1,2) (1,3) (2,2) (2,3) (3,3). A function of
+// the wave number, DLSEG and the radius alone.
+void self_block(double dli, double arad, const FillConst& fc, Cplx out[6]) {
+  const double a2 = arad * arad;
+  const double h = 2.0 * dli;
+  const double seg = 4.0 * dli;
+  // Self values P0..P7 at 0..7 sub-segment lengths along the element.
+  Cplx psi[8];
+  psi[0] = self_value(arad, h, seg, fc.bc);
+  double zn = 0.0;
+  for (int m = 2; m <= 8; ++m) {
+    zn = zn + seg;
+    psi[m - 1] = kernel(zn, 0.0, a2, h, fc.bc);
+  }
+  auto pp = [&psi](int x) { return psi[x < 0 ? -x : x]; };
+  int o = 0;
+  for (int ia = 1; ia <= NSEG; ++ia) {
+    for (int ja = ia; ja <= NSEG; ++ja) {
+      const int d = 2 * (ja - ia);
+      Cplx sa = pp(d - 3);
+      sa = cadd(sa, cscale(pp(d - 2), 6.0));
+      sa = cadd(sa, cscale(pp(d - 1), 15.0));
+      sa = cadd(sa, cscale(pp(d), 20.0));
+      sa = cadd(sa, cscale(pp(d + 1), 15.0));
+      sa = cadd(sa, cscale(pp(d + 2), 6.0));
+      sa = cadd(sa, pp(d + 3));
+      const Cplx p3 = pp(d - 3);
+      Cplx sb{-p3.re, -p3.im};
+      sb = csub(sb, cscale(pp(d - 2), 2.0));
+      sb = cadd(sb, pp(d - 1));
+      sb = cadd(sb, cscale(pp(d), 4.0));
+      sb = cadd(sb, pp(d + 1));
+      sb = csub(sb, cscale(pp(d + 2), 2.0));
+      sb = csub(sb, pp(d + 3));
+      out[o++] = entry(sa, sb, dli, dli, fc.zfa, fc.zfphi);
+    }
+  }
+}
+
+// Block of a pair: the entries (IA, JA), IA outer, of the lower-numbered
+// element I (averaged: DLSEG dli, radius arad, first sample point zi0) and
+// its partner (sampled: DLSEG dlj, first sample point zj0) at squared axis
+// distance rho2.
+void pair_block(double dli, double arad, double dlj, double rho2, double zi0,
+                double zj0, const FillConst& fc, Cplx out[9]) {
+  static constexpr double w[4] = {1.0, 3.0, 3.0, 1.0};
+  static constexpr double s[4] = {1.0, 1.0, -1.0, -1.0};
+  constexpr int nt = 8;
+  const double a2 = arad * arad;
+  const double h = 2.0 * dli;
+  const double seg = 4.0 * dli;
+  const double segj = 4.0 * dlj;
+  Cplx psi[nt * nt];
+  if (zi0 == zj0 && seg == segj) {
+    // Both rows of sample points are the same numbers, so the axial
+    // distance of (JS, IS) is the exact negative of that of (IS, JS), and
+    // the kernel, which depends on |z| only, takes the same value.
+    double zi = zi0;
+    for (int is = 1; is <= nt; ++is) {
+      double zj = zj0;
+      for (int js = 1; js <= nt; ++js) {
+        if (js >= is)
+          psi[(is - 1) * nt + js - 1] = kernel(zi - zj, rho2, a2, h, fc.bc);
+        else
+          psi[(is - 1) * nt + js - 1] = psi[(js - 1) * nt + is - 1];
+        zj = zj + segj;
+      }
+      zi = zi + seg;
+    }
+  } else {
+    double zi = zi0;
+    for (int is = 1; is <= nt; ++is) {
+      double zj = zj0;
+      for (int js = 1; js <= nt; ++js) {
+        psi[(is - 1) * nt + js - 1] = kernel(zi - zj, rho2, a2, h, fc.bc);
+        zj = zj + segj;
+      }
+      zi = zi + seg;
+    }
+  }
+  int o = 0;
+  for (int ia = 1; ia <= NSEG; ++ia) {
+    for (int ja = 1; ja <= NSEG; ++ja) {
+      Cplx sa{0.0, 0.0};
+      Cplx sb{0.0, 0.0};
+      for (int r = 0; r <= 3; ++r) {
+        for (int cc = 0; cc <= 3; ++cc) {
+          const Cplx v = psi[(2 * ia - 2 + r) * nt + 2 * ja - 2 + cc];
+          sa = cadd(sa, cscale(v, w[r] * w[cc]));
+          sb = cadd(sb, cscale(v, s[r] * s[cc]));
+        }
+      }
+      out[o++] = entry(sa, sb, dli, dlj, fc.zfa, fc.zfphi);
+    }
+  }
+}
+
+// Blocks formed by earlier fills (and earlier in this one), found again by
+// the bits of every input they are formed from: the copies of a stack share
+// their blocks, and the optimiser's analyses, which move one parameter at a
+// time, share all blocks that do not involve the moved element. A key is
+// never "close enough": all seven inputs must be the same bits.
+constexpr int STORE_SLOTS = 2048;         // a power of two
+constexpr int STORE_FILL = STORE_SLOTS / 2; // emptied when this full
+constexpr int KEY_WORDS = 7;
+
+struct BlockStore {
+  std::uint64_t key[STORE_SLOTS][KEY_WORDS];
+  std::uint32_t gen[STORE_SLOTS]; // slot in use when equal to cur
+  Cplx val[STORE_SLOTS][9];
+  std::uint32_t cur = 1;
+  int count = 0;
+};
+BlockStore store;
+
+// Marks the second word of a diagonal block's key: a NaN pattern, which no
+// DLSEG can hold.
+constexpr std::uint64_t SELF_TAG = 0x7ff8'5e1f'0000'0001ULL;
+
+inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+inline unsigned slot_of(const std::uint64_t* key) {
+  std::uint64_t h = 0x243f'6a88'85a3'08d3ULL;
+  for (int w = 0; w < KEY_WORDS; ++w) {
+    h ^= key[w];
+    h *= 0x9e37'79b9'7f4a'7c15ULL;
+    h ^= h >> 29;
+  }
+  return static_cast<unsigned>(h) & (STORE_SLOTS - 1);
+}
+
+// The kept values for key, or nullptr; slot receives where they belong.
+inline const Cplx* find(const std::uint64_t* key, unsigned& slot) {
+  unsigned s = slot_of(key);
+  while (store.gen[s] == store.cur) {
+    bool same = true;
+    for (int w = 0; w < KEY_WORDS; ++w) same = same && store.key[s][w] == key[w];
+    if (same) return store.val[s];
+    s = (s + 1) & (STORE_SLOTS - 1);
+  }
+  slot = s;
+  return nullptr;
+}
+
+inline void keep(const std::uint64_t* key, unsigned slot, const Cplx* v,
+                 int nv) {
+  if (store.count >= STORE_FILL) {
+    // Start afresh; the slot found is then as good as any.
+    if (++store.cur == 0) {
+      for (auto& g : store.gen) g = 0;
+      store.cur = 1;
+    }
+    store.count = 0;
+    slot = slot_of(key);
+  }
+  for (int w = 0; w < KEY_WORDS; ++w) store.key[slot][w] = key[w];
+  for (int i = 0; i < nv; ++i) store.val[slot][i] = v[i];
+  store.gen[slot] = store.cur;
+  ++store.count;
+}
 
 } // namespace
 
@@ -65,67 +234,47 @@ void calz() {
 
   const double k = scalrs.wavek;
   const double eta = 376.730712890625;
-  BerConst bc;
-  bc.k = k;
-  bc.c8pi = 0.125 / PI;
-  bc.c4pi = 0.25 / PI;
-  const Cplx zfa{0.0, k * eta};    // j k ETA
-  const Cplx zfphi{0.0, -eta / k}; // -j ETA / k
-  bc.hk2 = k * k / 2.0;
-  bc.hk3 = bc.hk2 * k / 3.0;
+  FillConst fc;
+  fc.bc.k = k;
+  fc.bc.c8pi = 0.125 / PI;
+  fc.bc.c4pi = 0.25 / PI;
+  fc.zfa = Cplx{0.0, k * eta};    // j k ETA
+  fc.zfphi = Cplx{0.0, -eta / k}; // -j ETA / k
+  fc.bc.hk2 = k * k / 2.0;
+  fc.bc.hk3 = fc.bc.hk2 * k / 3.0;
 
   const int n = anthdr.nunk;
   const int nelt = eltab.nelt;
   if (nelt <= 0) return;
-  YAGI_CHECK_INDEX(n == NSEG * nelt && n <= MAXUNK && nt <= 28);
+  YAGI_CHECK_INDEX(n == NSEG * nelt && n <= MAXUNK && nt == 8);
   Cplx* const z = zwork.zmat.data();
   auto at = [z, n](int q, int p) -> Cplx& {
     return z[(q - 1) + static_cast<long>(p - 1) * n];
   };
 
-  Cplx psi[PSI_SIZE];
-  static constexpr double w[4] = {1.0, 3.0, 3.0, 1.0};
-  static constexpr double s[4] = {1.0, 1.0, -1.0, -1.0};
-
+  std::uint64_t key[KEY_WORDS];
+  key[0] = bits(k);
   for (int i = 1; i <= nelt; ++i) {
     const double dli = eltab.dlseg(i);
     const double arad = eltab.erad(i);
-    const double a2 = arad * arad;
-    const double h = 2.0 * dli;
     const double seg = 4.0 * dli;
+    key[1] = bits(dli);
+    key[2] = bits(arad);
 
-    // Self values P0..P7 at 0..7 sub-segment lengths along the element.
-    psi[0] = self_value(arad, h, seg, bc);
-    double zn = 0.0;
-    for (int m = 2; m <= nt; ++m) {
-      zn = zn + seg;
-      psi[m - 1] = kernel(zn, 0.0, a2, h, bc);
+    // Diagonal block, lower triangle.
+    key[3] = key[4] = key[5] = key[6] = SELF_TAG;
+    unsigned slot = 0;
+    const Cplx* sv = find(key, slot);
+    Cplx fresh[9];
+    if (sv == nullptr) {
+      self_block(dli, arad, fc, fresh);
+      keep(key, slot, fresh, 6);
+      sv = fresh;
     }
-
-    // Diagonal block, lower triangle: the entry depends on JA - IA only.
     const int base = NSEG * (i - 1);
-    for (int ia = 1; ia <= NSEG; ++ia) {
-      for (int ja = ia; ja <= NSEG; ++ja) {
-        const int d = 2 * (ja - ia);
-        auto pp = [&psi](int x) { return psi[x < 0 ? -x : x]; };
-        Cplx sa = pp(d - 3);
-        sa = cadd(sa, cscale(pp(d - 2), 6.0));
-        sa = cadd(sa, cscale(pp(d - 1), 15.0));
-        sa = cadd(sa, cscale(pp(d), 20.0));
-        sa = cadd(sa, cscale(pp(d + 1), 15.0));
-        sa = cadd(sa, cscale(pp(d + 2), 6.0));
-        sa = cadd(sa, pp(d + 3));
-        const Cplx p3 = pp(d - 3);
-        Cplx sb{-p3.re, -p3.im};
-        sb = csub(sb, cscale(pp(d - 2), 2.0));
-        sb = cadd(sb, pp(d - 1));
-        sb = cadd(sb, cscale(pp(d), 4.0));
-        sb = cadd(sb, pp(d + 1));
-        sb = csub(sb, cscale(pp(d + 2), 2.0));
-        sb = csub(sb, pp(d + 3));
-        at(base + ja, base + ia) = entry(sa, sb, dli, dli, zfa, zfphi);
-      }
-    }
+    int o = 0;
+    for (int ia = 1; ia <= NSEG; ++ia)
+      for (int ja = ia; ja <= NSEG; ++ja) at(base + ja, base + ia) = sv[o++];
 
     // Loss resistance on the real part of the centre unknown's diagonal.
     const int c = base + 2;
@@ -140,50 +289,20 @@ void calz() {
       const double segj = 4.0 * dlj;
       const double zi0 = eltab.xoff(i) - (NSEG + 0.5) * seg;
       const double zj0 = eltab.xoff(j2) - (NSEG + 0.5) * segj;
-
-      if (zi0 == zj0 && seg == segj) {
-        // Both rows of sample points are the same numbers, so the axial
-        // distance of (JS, IS) is the exact negative of that of (IS, JS),
-        // and the kernel, which depends on |z| only, takes the same value.
-        double zi = zi0;
-        for (int is = 1; is <= nt; ++is) {
-          double zj = zj0;
-          for (int js = 1; js <= nt; ++js) {
-            if (js >= is)
-              psi[(is - 1) * nt + js - 1] = kernel(zi - zj, rho2, a2, h, bc);
-            else
-              psi[(is - 1) * nt + js - 1] = psi[(js - 1) * nt + is - 1];
-            zj = zj + segj;
-          }
-          zi = zi + seg;
-        }
-      } else {
-        double zi = zi0;
-        for (int is = 1; is <= nt; ++is) {
-          double zj = zj0;
-          for (int js = 1; js <= nt; ++js) {
-            psi[(is - 1) * nt + js - 1] = kernel(zi - zj, rho2, a2, h, bc);
-            zj = zj + segj;
-          }
-          zi = zi + seg;
-        }
+      key[3] = bits(dlj);
+      key[4] = bits(rho2);
+      key[5] = bits(zi0);
+      key[6] = bits(zj0);
+      const Cplx* pv = find(key, slot);
+      if (pv == nullptr) {
+        pair_block(dli, arad, dlj, rho2, zi0, zj0, fc, fresh);
+        keep(key, slot, fresh, 9);
+        pv = fresh;
       }
-
       const int basej = NSEG * (j2 - 1);
-      for (int ia = 1; ia <= NSEG; ++ia) {
-        for (int ja = 1; ja <= NSEG; ++ja) {
-          Cplx sa{0.0, 0.0};
-          Cplx sb{0.0, 0.0};
-          for (int r = 0; r <= 3; ++r) {
-            for (int cc = 0; cc <= 3; ++cc) {
-              const Cplx v = psi[(2 * ia - 2 + r) * nt + 2 * ja - 2 + cc];
-              sa = cadd(sa, cscale(v, w[r] * w[cc]));
-              sb = cadd(sb, cscale(v, s[r] * s[cc]));
-            }
-          }
-          at(basej + ja, base + ia) = entry(sa, sb, dli, dlj, zfa, zfphi);
-        }
-      }
+      o = 0;
+      for (int ia = 1; ia <= NSEG; ++ia)
+        for (int ja = 1; ja <= NSEG; ++ja) at(basej + ja, base + ia) = pv[o++];
     }
   }
 
