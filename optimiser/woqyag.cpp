@@ -6,10 +6,16 @@
 // The file is the user's best design so far, so a new one is written
 // beside it and put in its place only once it is complete and closed: an
 // interruption or fault while writing leaves the previous design intact.
+// The two files change places in one step and the old design is then
+// removed (on ext4 this avoids the write-out that renaming over an existing
+// file starts, thousands of times in a run); where the exchange is not
+// available, the new file is renamed over the old one.
 // A WOQ.YAG that exists but may not be written to is written in place, so
 // that the run ends on the failed write as it would for any output file.
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
@@ -25,13 +31,24 @@ constexpr const char* WOQ_TEMP = "WOQ.YAG.tmp";
 
 // True when WOQ.YAG exists but cannot be opened for writing.
 bool exists_unwritable() {
-  errno = 0;
-  std::FILE* f = std::fopen(WOQ_NAME, "r+b");
-  if (f != nullptr) {
-    std::fclose(f);
+  const int fd = ::open(WOQ_NAME, O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
     return false;
   }
   return errno != ENOENT;
+}
+
+// Puts the complete new file in place of WOQ.YAG.
+bool replace_woq() {
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(AT_FDCWD, WOQ_TEMP, AT_FDCWD, WOQ_NAME, RENAME_EXCHANGE) ==
+      0) {
+    ::unlink(WOQ_TEMP); // now the previous design
+    return true;
+  }
+#endif
+  return std::rename(WOQ_TEMP, WOQ_NAME) == 0;
 }
 
 } // namespace
@@ -72,8 +89,7 @@ void woqyag() {
   const double gdbo = runs::gain_db(model::scalrs.gain);
   runs::write_summary(CH_OUTPUT, gdbo);
   close(CH_OUTPUT);
-  if (!in_place && std::rename(WOQ_TEMP, WOQ_NAME) != 0)
-    fault(FaultKind::WriteFailed);
+  if (!in_place && !replace_woq()) fault(FaultKind::WriteFailed);
 }
 
 } // namespace yagi::optimiser

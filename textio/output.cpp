@@ -67,9 +67,12 @@ void start_output(Channel& c, int unit) {
     fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
     raise_file_fault(f);
   }
+  // An empty file is not truncated: on some file systems (ext4) cutting a
+  // file to length 0 makes its close start writing it out at once.
   struct stat st;
   if (::fstat(c.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (::ftruncate(c.fd, 0) != 0 || ::lseek(c.fd, 0, SEEK_SET) != 0) {
+    if ((st.st_size > 0 && ::ftruncate(c.fd, 0) != 0) ||
+        ::lseek(c.fd, 0, SEEK_SET) != 0) {
       c.failed = true;
       FileFault f;
       fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
