@@ -6,6 +6,7 @@
 //
 // The azimuths restart at the same value with the same additions for every
 // polar angle, so their sines and cosines are formed once into a table.
+// A phase of zero needs no sine and cosine.
 #include <algorithm>
 
 #include "model/blocks.hpp"
@@ -52,7 +53,14 @@ void weical() {
       for (int k = 0; k < nuse; ++k) {
         const double ph = ax * xant[k] + ay * yant[k];
         double sn, cs;
-        textio::fsincos(ph, sn, cs);
+        if (ph == 0.0) {
+          // sin(+-0) = +-0 and cos(+-0) = 1 exactly: an antenna without
+          // offsets (or a grid point that sees it in phase).
+          sn = ph;
+          cs = 1.0;
+        } else {
+          textio::fsincos(ph, sn, cs);
+        }
         sumc = sumc + cs;
         sums = sums + sn;
       }
