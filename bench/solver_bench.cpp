@@ -2,13 +2,18 @@
 // fill, the inversion and whole analyses of 3-, 10- and 20-element antennas
 // and of the 108-unknown stack, the pattern weights of 1, 4 and 18 antennas,
 // and an arithmetic floor for the inversion: a plain loop of as many complex
-// multiply-subtracts, N^2*(N-1), over a matrix of the same size.
+// multiply-subtracts, N^2*(N-1), over a matrix of the same size (and the
+// same loop with AVX, two complex values per instruction).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "bench/bench_antennas.hpp"
 #include "model/blocks.hpp"
@@ -130,6 +135,50 @@ void BM_LineqFloor(benchmark::State& st) {
 }
 BENCHMARK(BM_LineqFloor)->Arg(9)->Arg(30)->Arg(60)->Arg(108)
     ->Unit(benchmark::kMicrosecond);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same floor with two complex multiply-subtracts per AVX instruction,
+// as the inversion's column update does them on such processors.
+__attribute__((target("avx"))) void floor_avx(Cplx* a, const Cplx* f, int n) {
+  for (int k = 0; k < n; ++k) {
+    for (int j = 0; j < n; ++j) {
+      if (j == k) continue;
+      Cplx* const cj = a + static_cast<size_t>(j) * n;
+      const __m256d ar = _mm256_set1_pd(cj[k].re);
+      const __m256d ai = _mm256_set1_pd(cj[k].im);
+      const Cplx akj = cj[k];
+      int i = 0;
+      for (; i + 2 <= n; i += 2) {
+        const __m256d x = _mm256_loadu_pd(&f[i].re);
+        const __m256d p = _mm256_mul_pd(x, ar);
+        const __m256d q = _mm256_mul_pd(_mm256_permute_pd(x, 0b0101), ai);
+        const __m256d c = _mm256_loadu_pd(&cj[i].re);
+        _mm256_storeu_pd(&cj[i].re, _mm256_sub_pd(c, _mm256_addsub_pd(p, q)));
+      }
+      for (; i < n; ++i) cj[i] = csub(cj[i], cmul(f[i], akj));
+    }
+  }
+}
+
+void BM_LineqFloorAvx(benchmark::State& st) {
+  if (!__builtin_cpu_supports("avx")) {
+    st.SkipWithError("no AVX");
+    return;
+  }
+  const int n = static_cast<int>(st.range(0));
+  std::vector<Cplx> a(static_cast<size_t>(n) * n), f(n);
+  for (int i = 0; i < n * n; ++i) a[i] = Cplx{1.0 + 1e-3 * i, 0.5 - 1e-4 * i};
+  for (int i = 0; i < n; ++i) f[i] = Cplx{1e-3 / (1 + i), -2e-3 / (2 + i)};
+  for (auto _ : st) {
+    floor_avx(a.data(), f.data(), n);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(a.data());
+  st.SetItemsProcessed(st.iterations() * int64_t(n) * n * (n - 1));
+}
+BENCHMARK(BM_LineqFloorAvx)->Arg(9)->Arg(30)->Arg(60)->Arg(108)
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 // Moves every half length and every position but the first by a tiny
 // amount that differs at every call, as a trial step of the optimiser does:

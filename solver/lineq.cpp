@@ -8,7 +8,13 @@
 // The elimination runs column by column (for the cache): for each column J
 // and each row I other than K, A(I,J) -= A(I,K)*A(K,J). Every entry gets the
 // same operations as in a row-by-row sweep, so the bits are the same; column
-// K, which holds the factors, is updated last.
+// K, which holds the factors, is updated last. On processors with AVX the
+// column update takes two complex entries per instruction: each lane does
+// the very products, sums and differences of the complex product written
+// out ((ac - bd), (ad + bc) with the two terms of the sum in either order,
+// which gives the same bits), so the results do not depend on the path.
+// The division of the pivot row by the pivot forms Smith's ratio and
+// denominator once per row, as every division of that row would.
 #include <algorithm>
 
 #include "model/blocks.hpp"
@@ -16,9 +22,93 @@
 #include "textio/fault.hpp"
 #include "textio/fpmath.hpp"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define YAGI_LINEQ_AVX 1
+#endif
+
 namespace yagi::solver {
 
 using namespace yagi::model;
+
+namespace {
+
+// Column J of the elimination step: cj[i] -= f[i]*a for the rows i in
+// [0, skip) and [skip+1, n).
+inline void update_column(Cplx* cj, const Cplx* f, Cplx a, int skip, int n) {
+  for (int i = 0; i < skip; ++i) cj[i] = csub(cj[i], cmul(f[i], a));
+  for (int i = skip + 1; i < n; ++i) cj[i] = csub(cj[i], cmul(f[i], a));
+}
+
+void eliminate_plain(Cplx* z, int n, int k) {
+  const Cplx* const fk = z + static_cast<long>(k - 1) * n;
+  for (int j = 1; j <= n; ++j) {
+    if (j == k) continue;
+    Cplx* const cj = z + static_cast<long>(j - 1) * n;
+    update_column(cj, fk, cj[k - 1], k - 1, n);
+  }
+}
+
+#ifdef YAGI_LINEQ_AVX
+// cj[i] -= f[i]*a for i in [lo, hi), two entries at a time.
+__attribute__((target("avx"))) inline void
+update_range_avx(Cplx* cj, const Cplx* f, __m256d ar, __m256d ai, Cplx a,
+                 int lo, int hi) {
+  int i = lo;
+  for (; i + 2 <= hi; i += 2) {
+    const __m256d x = _mm256_loadu_pd(&f[i].re);     // fr0 fi0 fr1 fi1
+    const __m256d xs = _mm256_permute_pd(x, 0b0101); // fi0 fr0 fi1 fr1
+    const __m256d p = _mm256_mul_pd(x, ar);          // fr*ar, fi*ar
+    const __m256d q = _mm256_mul_pd(xs, ai);         // fi*ai, fr*ai
+    // fr*ar - fi*ai, fi*ar + fr*ai
+    const __m256d prod = _mm256_addsub_pd(p, q);
+    const __m256d c = _mm256_loadu_pd(&cj[i].re);
+    _mm256_storeu_pd(&cj[i].re, _mm256_sub_pd(c, prod));
+  }
+  for (; i < hi; ++i) cj[i] = csub(cj[i], cmul(f[i], a));
+}
+
+__attribute__((target("avx"))) void eliminate_avx(Cplx* z, int n, int k) {
+  const Cplx* const fk = z + static_cast<long>(k - 1) * n;
+  for (int j = 1; j <= n; ++j) {
+    if (j == k) continue;
+    Cplx* const cj = z + static_cast<long>(j - 1) * n;
+    const Cplx a = cj[k - 1];
+    const __m256d ar = _mm256_set1_pd(a.re);
+    const __m256d ai = _mm256_set1_pd(a.im);
+    update_range_avx(cj, fk, ar, ai, a, 0, k - 1);
+    update_range_avx(cj, fk, ar, ai, a, k, n);
+  }
+}
+
+bool have_avx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
+}
+#endif
+
+// t / piv by Smith's algorithm, with the ratio and denominator formed once.
+struct Divisor {
+  bool re_major;
+  double r, den;
+  explicit Divisor(Cplx b) {
+    if (b.re == 0.0 && b.im == 0.0) textio::fault(textio::FaultKind::CdivByZero);
+    re_major = std::fabs(b.re) >= std::fabs(b.im);
+    if (re_major) {
+      r = b.im / b.re;
+      den = b.re + b.im * r;
+    } else {
+      r = b.re / b.im;
+      den = b.re * r + b.im;
+    }
+  }
+  Cplx divide(Cplx a) const {
+    if (re_major) return {(a.re + a.im * r) / den, (a.im - a.re * r) / den};
+    return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
+  }
+};
+
+} // namespace
 
 void lineq() {
   textio::RoutineScope scope("LINEQ");
@@ -30,6 +120,9 @@ void lineq() {
   auto at = [z, n](int i, int j) -> Cplx& {
     return z[(i - 1) + static_cast<long>(j - 1) * n];
   };
+#ifdef YAGI_LINEQ_AVX
+  const bool avx = have_avx();
+#endif
 
   for (int r = 1; r <= n; ++r) zwork.ipiv(r) = r;
 
@@ -48,23 +141,23 @@ void lineq() {
 
     // Row exchange and scaling of the pivot row in one pass.
     const Cplx piv = at(p, k);
+    const Divisor dv(piv);
     for (int j = 1; j <= n; ++j) {
       const Cplx t = at(p, j);
       at(p, j) = at(k, j);
-      at(k, j) = textio::cdiv(t, piv);
+      at(k, j) = dv.divide(t);
     }
-    at(k, k) = textio::cdiv(Cplx{1.0, 0.0}, piv);
+    at(k, k) = dv.divide(Cplx{1.0, 0.0});
 
     // Elimination, column by column; the factors F_I = A(I,K) stay in
     // column K until it is updated last.
+#ifdef YAGI_LINEQ_AVX
+    if (avx)
+      eliminate_avx(z, n, k);
+    else
+#endif
+      eliminate_plain(z, n, k);
     Cplx* const fk = col(k);
-    for (int j = 1; j <= n; ++j) {
-      if (j == k) continue;
-      const Cplx akj = at(k, j);
-      Cplx* const cj = col(j);
-      for (int i = 0; i < k - 1; ++i) cj[i] = csub(cj[i], cmul(fk[i], akj));
-      for (int i = k; i < n; ++i) cj[i] = csub(cj[i], cmul(fk[i], akj));
-    }
     const Cplx akk = at(k, k);
     for (int i = 0; i < n; ++i) {
       if (i == k - 1) continue;
