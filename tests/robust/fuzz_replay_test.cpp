@@ -172,6 +172,7 @@ TEST(FuzzInputs, FixturesAsSeeds) {
 // Inputs that the fuzzers once found faults with, kept as regressions.
 TEST(FuzzInputs, SavedRegressions) {
   const fs::path root = fs::path(YAGI_SOURCE_DIR) / "fuzz/regressions";
+  int replayed = 0;
   for (const char* target : {"records", "inyag"}) {
     if (!fs::is_directory(root / target)) continue;
     for (const auto& e : fs::directory_iterator(root / target)) {
@@ -181,8 +182,10 @@ TEST(FuzzInputs, SavedRegressions) {
                                       ? check_records(p, b.size())
                                       : check_inyag(p, b.size());
       EXPECT_EQ(problem, "") << e.path();
+      ++replayed;
     }
   }
+  EXPECT_GE(replayed, 2);
 }
 
 } // namespace
