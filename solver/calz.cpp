@@ -99,6 +99,10 @@ void self_block(double dli, double arad, const FillConst& fc, Cplx out[6]) {
   }
 }
 
+// The kernel table of a pair (kept out of the frame: every entry is written
+// before it is read, and a local array of Cplx would be cleared each time).
+Cplx pair_psi[8 * 8];
+
 // Block of a pair: the entries (IA, JA), IA outer, of the lower-numbered
 // element I (averaged: DLSEG dli, radius arad, first sample point zi0) and
 // its partner (sampled: DLSEG dlj, first sample point zj0) at squared axis
@@ -112,7 +116,7 @@ void pair_block(double dli, double arad, double dlj, double rho2, double zi0,
   const double h = 2.0 * dli;
   const double seg = 4.0 * dli;
   const double segj = 4.0 * dlj;
-  Cplx psi[nt * nt];
+  Cplx* const psi = pair_psi;
   if (zi0 == zj0 && seg == segj) {
     // Both rows of sample points are the same numbers, so the axial
     // distance of (JS, IS) is the exact negative of that of (IS, JS), and
@@ -162,14 +166,18 @@ void pair_block(double dli, double arad, double dlj, double rho2, double zi0,
 // their blocks, and the optimiser's analyses, which move one parameter at a
 // time, share all blocks that do not involve the moved element. A key is
 // never "close enough": all seven inputs must be the same bits.
-constexpr int STORE_SLOTS = 2048;         // a power of two
-constexpr int STORE_FILL = STORE_SLOTS / 2; // emptied when this full
+constexpr int STORE_SLOTS = 1024;             // a power of two
+constexpr int STORE_FILL = STORE_SLOTS * 3 / 4; // emptied when this full
 constexpr int KEY_WORDS = 7;
 
+struct Kept {
+  std::uint64_t key[KEY_WORDS];
+  std::uint32_t gen; // in use when equal to the store's generation
+  Cplx val[9];
+};
+
 struct BlockStore {
-  std::uint64_t key[STORE_SLOTS][KEY_WORDS];
-  std::uint32_t gen[STORE_SLOTS]; // slot in use when equal to cur
-  Cplx val[STORE_SLOTS][9];
+  Kept slot[STORE_SLOTS];
   std::uint32_t cur = 1;
   int count = 0;
 };
@@ -182,22 +190,21 @@ constexpr std::uint64_t SELF_TAG = 0x7ff8'5e1f'0000'0001ULL;
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 inline unsigned slot_of(const std::uint64_t* key) {
-  std::uint64_t h = 0x243f'6a88'85a3'08d3ULL;
-  for (int w = 0; w < KEY_WORDS; ++w) {
-    h ^= key[w];
-    h *= 0x9e37'79b9'7f4a'7c15ULL;
-    h ^= h >> 29;
-  }
-  return static_cast<unsigned>(h) & (STORE_SLOTS - 1);
+  std::uint64_t h = key[1] * 0x9e37'79b9'7f4a'7c15ULL;
+  for (int w = 2; w < KEY_WORDS; ++w) h = (h ^ key[w]) * 0x9e37'79b9'7f4a'7c15ULL;
+  h ^= key[0];
+  return static_cast<unsigned>(h >> 40) & (STORE_SLOTS - 1);
 }
 
 // The kept values for key, or nullptr; slot receives where they belong.
 inline const Cplx* find(const std::uint64_t* key, unsigned& slot) {
   unsigned s = slot_of(key);
-  while (store.gen[s] == store.cur) {
-    bool same = true;
-    for (int w = 0; w < KEY_WORDS; ++w) same = same && store.key[s][w] == key[w];
-    if (same) return store.val[s];
+  while (store.slot[s].gen == store.cur) {
+    const std::uint64_t* k = store.slot[s].key;
+    if (((k[0] ^ key[0]) | (k[1] ^ key[1]) | (k[2] ^ key[2]) |
+         (k[3] ^ key[3]) | (k[4] ^ key[4]) | (k[5] ^ key[5]) |
+         (k[6] ^ key[6])) == 0)
+      return store.slot[s].val;
     s = (s + 1) & (STORE_SLOTS - 1);
   }
   slot = s;
@@ -209,15 +216,16 @@ inline void keep(const std::uint64_t* key, unsigned slot, const Cplx* v,
   if (store.count >= STORE_FILL) {
     // Start afresh; the slot found is then as good as any.
     if (++store.cur == 0) {
-      for (auto& g : store.gen) g = 0;
+      for (auto& e : store.slot) e.gen = 0;
       store.cur = 1;
     }
     store.count = 0;
     slot = slot_of(key);
   }
-  for (int w = 0; w < KEY_WORDS; ++w) store.key[slot][w] = key[w];
-  for (int i = 0; i < nv; ++i) store.val[slot][i] = v[i];
-  store.gen[slot] = store.cur;
+  Kept& e = store.slot[slot];
+  for (int w = 0; w < KEY_WORDS; ++w) e.key[w] = key[w];
+  for (int i = 0; i < nv; ++i) e.val[i] = v[i];
+  e.gen = store.cur;
   ++store.count;
 }
 
