@@ -306,3 +306,35 @@ TEST(BitExact, NewFrequencyDistanceAndLayout) {
   solver::yagber();
   ASSERT_TRUE(check_analysis("three antennas again"));
 }
+
+// Without offsets the weights do not depend on the frequency or the
+// distance; with one offset they do again. Every call against the plain
+// weights.
+TEST(BitExact, WeightsOfLayoutsWithoutOffsets) {
+  reset_blocks();
+  CASES[0].setup();
+  for (double mhz : {13.9, 14.0, 14.35, 14.0}) {
+    set_freq(mhz);
+    solver::weical();
+    ASSERT_TRUE(check_weights("one antenna at " + std::to_string(mhz) + " MHz"));
+  }
+  set_layout(2.0, {{0.0, 0.0}, {0.0, 0.0}});
+  for (double dist : {0.0, 2.0, 3.5}) {
+    layout.dist = dist;
+    solver::weical();
+    ASSERT_TRUE(check_weights("two antennas at one place, " +
+                              std::to_string(dist) + " m"));
+  }
+  layout.yant(2) = 0.5;
+  for (double dist : {2.0, 3.5}) {
+    layout.dist = dist;
+    solver::weical();
+    ASSERT_TRUE(check_weights("second antenna offset, " + std::to_string(dist) +
+                              " m"));
+  }
+  layout.yant(2) = 0.0;
+  solver::weical();
+  ASSERT_TRUE(check_weights("offset taken back"));
+  solver::yagber();
+  ASSERT_TRUE(check_analysis("analysis"));
+}
