@@ -261,7 +261,13 @@ void BM_Weical(benchmark::State& st) {
   } else {
     bench::set_column(nant, 1.6);
   }
+  // The weights of the last call are kept with their inputs: the offset of
+  // antenna 1 alternates between +0 and -0 (the same weights, other bits),
+  // so that every call forms them.
+  bool neg = false;
   for (auto _ : st) {
+    neg = !neg;
+    layout.xant(1) = neg ? -0.0 : 0.0;
     solver::weical();
     benchmark::ClobberMemory();
   }
