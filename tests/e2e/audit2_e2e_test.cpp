@@ -57,9 +57,10 @@ std::string column(int nant) {
 
 const char* const kWeights = "    1.0000    0.1000    1.0000    0.0100   50.0000\r\n";
 
-void write_inputs(const RunDir& d, const std::string& input, int nant, int mode) {
+void write_inputs(const RunDir& d, const std::string& input, int nant, int mode,
+                  const char* config = nullptr) {
   spit(d / "INPUT.YAG", input);
-  spit(d / "CONFIG.DAT", column(nant));
+  spit(d / "CONFIG.DAT", config ? std::string(config) : column(nant));
   spit(d / "WEIGHTS.DAT", kWeights);
   char m[16];
   std::snprintf(m, sizeof m, "%4d\r\n", mode);
@@ -79,10 +80,13 @@ const char* const kRun[] = {"GETOPT", "GETFRE", "GETRUV", "GETGAIN"};
 // The size limits and the faults of the first analysis, in each run mode.
 // A limit message is the console's last record, right after the run's
 // opening records, with status 0 and no report; a fault ends the run with
-// the report naming the routine and its callers YAGBER, the run's routine
-// and RUV, each on a line of its own. Either way the output file holds the
-// run's opening records, whole, and no table line; the optimiser has
-// written no WOQ.YAG.
+// the report naming the routine and its callers (YAGBER for a step of the
+// analysis), the run's routine and RUV, each on a line of its own. Either
+// way the output file holds the run's opening records, whole, and no table
+// line; the optimiser has written no WOQ.YAG. The pattern weights come
+// before the analysis: a phase too large for the sine ends the run in
+// WEICAL, and the optimiser, which forms them between its heading and its
+// merit-values line, has written its heading only.
 TEST(FirstAnalysisEnds, LimitsAndFaultsInEveryMode) {
   struct Case {
     const char* what;
@@ -93,6 +97,7 @@ TEST(FirstAnalysisEnds, LimitsAndFaultsInEveryMode) {
     const char* message; // the console's last record (status 0), or null
     const char* report;  // the report's first line, without its line end
     const char* routine; // where the fault occurs
+    const char* config = nullptr; // CONFIG.DAT, when not a column of nant
   } cases[] = {
       {"48 elements", 6, 8, "14.0 14.175 14.35 MHZ", 0, {0, 1, 2, 3},
        "TOO MANY ELEMENTS          48          45", nullptr, nullptr},
@@ -108,12 +113,19 @@ TEST(FirstAnalysisEnds, LimitsAndFaultsInEveryMode) {
        nullptr, "Floating-point division by zero", "GEOM"},
       {"design frequency 0", 3, 1, "0 MHZ", 0, {0, 2, 3}, nullptr,
        "Floating-point division by zero", "CALZ"},
+      {"stacking phase beyond the sine's reach", 3, 2, "14.0 14.175 14.35 MHZ",
+       0, {0, 1, 3}, nullptr, "Argument of sine or cosine too large", "WEICAL",
+       "    2    1.0E20   2.00000   4.00000   0.50000\r\n"
+       "     0.000     0.000\r\n     0.000     1.000\r\n"},
   };
   for (const Case& c : cases) {
     for (const int mode : c.modes) {
       SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
       RunDir d;
-      write_inputs(d, antenna(c.nelem, c.freqs, c.zero_half_length), c.nant, mode);
+      write_inputs(d, antenna(c.nelem, c.freqs, c.zero_half_length), c.nant, mode,
+                   c.config);
+      const bool in_analysis = c.routine == nullptr ||
+                               std::string(c.routine) != "WEICAL";
       const Result r = d.run(60);
       const std::vector<std::string> l = lines(r.out);
       ASSERT_GE(l.size(), 4u);
@@ -128,16 +140,18 @@ TEST(FirstAnalysisEnds, LimitsAndFaultsInEveryMode) {
       } else {
         EXPECT_EQ(r.status, 4);
         EXPECT_EQ(r.err, std::string("\r\n") + c.report + " in " + c.routine +
-                             "\r\nCalled by YAGBER\r\nCalled by " + kRun[mode] +
-                             "\r\nCalled by RUV\r\n");
+                             (in_analysis ? "\r\nCalled by YAGBER" : "") +
+                             "\r\nCalled by " + kRun[mode] + "\r\nCalled by RUV\r\n");
       }
       // The run's opening records stand right after the element echo.
       const std::size_t echo_end = 3 + (c.nelem > 0 ? c.nelem : 1);
       ASSERT_GT(opening_end, echo_end);
       if (mode == 0) {
-        ASSERT_EQ(opening_end, echo_end + 2);
+        ASSERT_EQ(opening_end, echo_end + (in_analysis ? 2 : 1));
         EXPECT_EQ(l[echo_end].rfind("OPTIMISE FOR", 0), 0u);
-        EXPECT_EQ(l[echo_end + 1].rfind("EFFWEI=", 0), 0u);
+        if (in_analysis) {
+          EXPECT_EQ(l[echo_end + 1].rfind("EFFWEI=", 0), 0u);
+        }
         EXPECT_FALSE(fs::exists(d / "WOQ.YAG"));
         continue;
       }
