@@ -11,7 +11,9 @@
 // file starts, thousands of times in a run); where the exchange is not
 // available, the new file is renamed over the old one.
 // A WOQ.YAG that exists but may not be written to is written in place, so
-// that the run ends on the failed write as it would for any output file.
+// that the run ends on the failed write as it would for any output file;
+// so is an existing WOQ.YAG in a directory where no new file may be
+// created. When neither file can be had, the report names WOQ.YAG.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -39,6 +41,14 @@ bool exists_unwritable() {
   return errno != ENOENT;
 }
 
+// True when the file beside WOQ.YAG can be created (or opened) for writing.
+bool temp_creatable() {
+  const int fd = ::open(WOQ_TEMP, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 // Puts the complete new file in place of WOQ.YAG.
 bool replace_woq() {
 #ifdef RENAME_EXCHANGE
@@ -64,7 +74,10 @@ void woqyag() {
   const auto& w = model::weight;
   const int nelem = model::scalrs.nelem;
 
-  const bool in_place = exists_unwritable();
+  // In place when the old file may not be written (the write then fails as
+  // for any output file), or when no file can be made beside it: an
+  // existing WOQ.YAG is then rewritten, a missing one reported by its name.
+  const bool in_place = exists_unwritable() || !temp_creatable();
   open(CH_OUTPUT, in_place ? WOQ_NAME : WOQ_TEMP, false);
   write(CH_OUTPUT, L_HEAD,
         {model::layout.nant, model::layout.dist, w.znom, w.effwei, w.zwei,

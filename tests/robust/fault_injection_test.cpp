@@ -90,8 +90,9 @@ TEST(NoFileMayBeCreated, FirstFileToCreateEndsTheRun) {
       {3, "PATTERN.DAT", 8, "GETGAIN"},
       {2, "STACK.DAT", 8, "GETRUV"},
       {1, "FREQ.DAT", 8, "GETFRE"},
-      // The optimiser writes its new design beside the old one first.
-      {0, "WOQ.YAG.tmp", 8, "GETOPT"},
+      // No new design can be written beside a missing WOQ.YAG, nor the
+      // file itself created: the report names the file the user knows.
+      {0, "WOQ.YAG", 8, "GETOPT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
