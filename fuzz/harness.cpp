@@ -28,6 +28,7 @@
 #include "model/blocks.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
+#include "tests/support/files.hpp"
 
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
@@ -175,23 +176,10 @@ Outcome run(void (*body)()) {
   return g_last;
 }
 
-bool ends_crlf(const std::string& s) {
-  return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0;
-}
+using support::ends_crlf;
 
 std::vector<std::string> lines_of(const std::string& b) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < b.size()) {
-    const std::size_t e = b.find("\r\n", pos);
-    if (e == std::string::npos) {
-      out.push_back(b.substr(pos));
-      break;
-    }
-    out.push_back(b.substr(pos, e - pos));
-    pos = e + 2;
-  }
-  return out;
+  return support::split_records(b);
 }
 
 // ------------------------------------------------------------ records

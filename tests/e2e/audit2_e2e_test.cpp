@@ -26,7 +26,7 @@ using namespace e2e;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobody = support::NOBODY;
 
 // INPUT.YAG of nelem elements of 20 mm, 1.5 m apart, half lengths falling
 // from 5300 mm by 100 mm; one element line even for nelem 0.
@@ -231,35 +231,12 @@ TEST(LargestOptimisation, TwentyElementsRun) {
 // the user cannot be taken.
 Result run_as_nobody(const RunDir& d) {
   const std::string out = d.dir().string() + ".out", err = d.dir().string() + ".err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int i = ::open("/dev/null", O_RDONLY);
-    if (o < 0 || e < 0 || i < 0) ::_exit(121);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-        ::setuid(kNobody) != 0)
-      ::_exit(125);
-    if (::chdir(d.dir().c_str()) != 0) ::_exit(120);
-    ::execl(YAGI_EXE, YAGI_EXE, static_cast<char*>(nullptr));
-    ::_exit(122);
-  }
+  support::Launch l{d.dir(), out, err};
+  l.as_nobody = true;
+  const support::Ending e = support::wait_program(support::start_program(l), 60);
+  if (e.timed_out) ADD_FAILURE() << "program did not end within 60 s";
   Result r;
-  int st = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (::waitpid(pid, &st, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &st, 0);
-      ADD_FAILURE() << "program did not end within 60 s";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
+  r.status = e.status;
   r.out = slurp(out);
   r.err = slurp(err);
   fs::remove(out);
@@ -267,12 +244,7 @@ Result run_as_nobody(const RunDir& d) {
   return r;
 }
 
-std::set<std::string> entries(const RunDir& d) {
-  std::set<std::string> s;
-  for (const auto& e : fs::directory_iterator(d.dir()))
-    s.insert(e.path().filename().string());
-  return s;
-}
+std::set<std::string> entries(const RunDir& d) { return support::dir_entries(d.dir()); }
 
 // A directory in which no file may be created, holding a WOQ.YAG that may
 // be written: every accepted step opens that existing file and rewrites it

@@ -168,24 +168,13 @@ TEST(SingleAnalysisHeader, FieldsTooNarrowForTheirValues) {
 }
 
 // Starts the program in dir with standard output and standard error sent
-// to the given paths; returns its exit status (-1 if it did not exit).
+// to the given paths (relative ones in dir); returns its exit status (-1
+// if it did not exit).
 int run_with_streams(const fs::path& dir, const char* out, const char* err) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(120);
-    const int o = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (o < 0 || e < 0 || in < 0) ::_exit(121);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execl(YAGI_EXE, YAGI_EXE, static_cast<char*>(nullptr));
-    ::_exit(122);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  const support::Ending e =
+      support::wait_program(support::start_program({dir, dir / out, dir / err}), 120);
+  if (e.timed_out) ADD_FAILURE() << "program did not end within 120 s";
+  return e.status;
 }
 
 // A report that standard error cannot take is dropped, and the status is

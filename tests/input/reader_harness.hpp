@@ -19,19 +19,13 @@
 
 #include "input/inyag.hpp"
 #include "model/blocks.hpp"
+#include "support/files.hpp"
 #include "textio/fault.hpp"
 
 namespace yagi::input::testing {
 
-// Lines joined, each followed by CR LF.
-inline std::string crlf(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  for (auto l : lines) {
-    s += l;
-    s += "\r\n";
-  }
-  return s;
-}
+using support::crlf;
+using support::slurp;
 
 // A line padded with blanks to 80 columns (what the reader shows of it).
 inline std::string pad80(std::string_view s) {
@@ -45,14 +39,8 @@ inline std::string from_col(std::string_view s, int from) {
   return pad80(s).substr(static_cast<std::size_t>(from - 1));
 }
 
-inline std::string slurp(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 inline void put(const std::string& name, const std::string& bytes) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f << bytes;
+  support::spit(name, bytes);
 }
 
 // The two other files of a run that reads them without fault.
@@ -70,17 +58,7 @@ struct Ended {
 
 // The error report without its line breaks, so that a check does not
 // depend on where the report wraps its lines.
-inline std::string unwrapped(std::string s) {
-  std::string r;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
-      ++i;
-      continue;
-    }
-    r += s[i];
-  }
-  return r;
-}
+inline std::string unwrapped(const std::string& s) { return support::flat(s); }
 
 // Thrown by the exit hook of an in-process run.
 struct RunEnded {

@@ -16,6 +16,8 @@
 
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
+#include "support/files.hpp"
+#include "support/scratch.hpp"
 #include "textio/fpmath.hpp"
 
 namespace fs = std::filesystem;
@@ -94,16 +96,7 @@ TEST(ProgressLine, FieldsAtAndBeyondTheirWidths) {
   }
 }
 
-namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-} // namespace
+using support::slurp;
 
 // A stacking distance of 9.996 m (which rounds to 10.00), a target resistance of 1000 ohms and a
 // weight of 100000 do not fit the header's fields; a half length of
@@ -111,12 +104,7 @@ std::string slurp(const fs::path& p) {
 // touches the position; the echo's first value of 12000 mm puts its "1"
 // in the control column, which the console takes as a new page.
 TEST(DesignFile, FieldsAtTheirWidths) {
-  const fs::path dir = fs::path(testing::TempDir()) /
-                       ("yagi-audit2-woq-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
+  const support::InScratch scratch("yagi-audit2-woq");
 
   reset_blocks();
   layout.nant = 1;
@@ -145,8 +133,6 @@ TEST(DesignFile, FieldsAtTheirWidths) {
   yagi::optimiser::woqyag();
   const std::string echo = testing::internal::GetCapturedStdout();
   const std::string woq = slurp("WOQ.YAG");
-  fs::current_path(old);
-  fs::remove_all(dir);
 
   EXPECT_EQ(woq,
             "WOQ  1 STACKED AT ****m TO***** Ohms.  CNTRL:*******  0.100  1.000  0.010\r\n"

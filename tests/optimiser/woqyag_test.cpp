@@ -13,6 +13,8 @@
 
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
+#include "support/files.hpp"
+#include "support/scratch.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 
@@ -22,38 +24,14 @@ using yagi::optimiser::woqyag;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
+using support::slurp;
+using support::spit;
 
 // A scratch directory that is the current directory while it lives.
-class InScratch {
+class InScratch : public support::InScratch {
 public:
   explicit InScratch(const char* name)
-      : old_(fs::current_path()),
-        dir_(fs::path(testing::TempDir()) /
-             (std::string("yagi-opt-") + name + "-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  ~InScratch() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
-private:
-  fs::path old_, dir_;
+      : support::InScratch(std::string("yagi-opt-") + name) {}
 };
 
 // One antenna of four elements of 20, 12, 12 and 20 mm, with its figures.

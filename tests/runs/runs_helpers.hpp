@@ -20,63 +20,24 @@
 
 #include "model/blocks.hpp"
 #include "model/limits.hpp"
+#include "support/files.hpp"
+#include "support/scratch.hpp"
 #include "textio/records.hpp"
 
 namespace runs_test {
 
 namespace fs = std::filesystem;
 
-// Creates a fresh directory under the system's temporary directory and
-// makes it the working directory for the life of the object.
-class Scratch {
+// A fresh directory that is the working directory for the life of the
+// object.
+class Scratch : public support::InScratch {
 public:
-  Scratch() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("yagi-runs-") + info->test_suite_name() +
-                       "-" + info->name() + "-" + std::to_string(::getpid());
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~Scratch() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-
-private:
-  fs::path dir_, old_;
+  Scratch() : InScratch("yagi-runs") {}
 };
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Splits file bytes into records at CR LF. `complete` tells whether the
-// bytes end with a CR LF (a last record without one is still returned).
-inline std::vector<std::string> split_records(const std::string& bytes,
-                                              bool* complete = nullptr) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const std::size_t e = bytes.find("\r\n", pos);
-    if (e == std::string::npos) {
-      out.push_back(bytes.substr(pos));
-      if (complete) *complete = false;
-      return out;
-    }
-    out.push_back(bytes.substr(pos, e - pos));
-    pos = e + 2;
-  }
-  if (complete) *complete = true;
-  return out;
-}
+using support::console_of;
+using support::slurp;
+using support::split_records;
 
 // Records of a file that must end with CR LF.
 inline std::vector<std::string> file_records(const fs::path& p) {
@@ -84,14 +45,6 @@ inline std::vector<std::string> file_records(const fs::path& p) {
   auto recs = split_records(slurp(p), &complete);
   EXPECT_TRUE(complete) << p << " does not end with CR LF";
   return recs;
-}
-
-// How the console shows records written to it: each record's first
-// character is the line control (a blank: CR LF), an empty record is CR LF.
-inline std::string console_of(const std::vector<std::string>& recs) {
-  std::string s;
-  for (const auto& r : recs) s += r.empty() ? "\r\n" : "\r\n" + r.substr(1);
-  return s;
 }
 
 // In a death-test child: send standard output into a file.

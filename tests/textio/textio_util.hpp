@@ -16,22 +16,14 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 
 namespace textio_test {
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using support::slurp;
+using support::spit;
 
 inline bool exists(const std::string& path) {
   struct stat st;
