@@ -1,5 +1,5 @@
 // The fast analysis gives the same bits as the plain one written straight
-// from the formulas (reference_analysis.hpp): pattern weights, impedance
+// from the formulas (crosscheck/ref_solver.hpp): pattern weights, impedance
 // matrix, inverse, currents, feed impedance, efficiency, back/front ratio,
 // pattern and gain, for single antennas and stacks (offsets on both axes,
 // antennas side by side on one line, different radii, equal elements), and
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "model/blocks.hpp"
-#include "reference_analysis.hpp"
+#include "crosscheck/ref_solver.hpp"
 #include "solver/solver.hpp"
 
 using namespace yagi::model;
@@ -144,24 +144,67 @@ const Case CASES[] = {
      }},
 };
 
+// The shared blocks' view of the antenna, as the program's runs leave it.
+xcheck::Design from_blocks() {
+  xcheck::Design d;
+  d.nelem = scalrs.nelem;
+  d.epos.assign(d.nelem + 1, 0.0);
+  d.elen.assign(d.nelem + 1, 0.0);
+  d.erad.assign(d.nelem + 1, 0.0);
+  for (int i = 1; i <= d.nelem; ++i) {
+    d.epos[i] = eltab.epos(i);
+    d.elen[i] = eltab.elen(i);
+    d.erad[i] = eltab.erad(i);
+  }
+  d.nant = layout.nant;
+  d.dist = layout.dist;
+  d.xant.assign(d.nant + 1, 0.0);
+  d.yant.assign(d.nant + 1, 0.0);
+  for (int k = 1; k <= d.nant; ++k) {
+    d.xant[k] = layout.xant(k);
+    d.yant[k] = layout.yant(k);
+  }
+  d.wavek = scalrs.wavek;
+  return d;
+}
+
+// The plain analysis of the antenna in the blocks, with the program's own
+// pattern weights; zmat keeps the matrix as filled, a.zmat its inverse.
+struct Reference {
+  std::vector<Cplx> zmat;
+  xcheck::Analysis a;
+};
+
+Reference reference() {
+  const xcheck::Design d = from_blocks();
+  std::vector<double> wpat(281);
+  for (int i = 0; i <= 280; ++i) wpat[i] = patres.wpat(i);
+  Reference r;
+  xcheck::geometry(d, r.a);
+  xcheck::impedance_matrix(d.wavek, r.a);
+  r.zmat = r.a.zmat;
+  xcheck::invert(r.a.nunk, r.a.zmat, r.a.ipiv);
+  xcheck::currents_and_pattern(d, wpat, r.a);
+  return r;
+}
+
 // Compares every result of the last analysis with the plain analysis of
 // the same antenna; returns false (with failures added) at a difference.
 bool check_analysis(const std::string& what) {
   SCOPED_TRACE(what);
-  const perf_ref::Antenna an = perf_ref::from_blocks();
-  const perf_ref::Result ref = perf_ref::analyse(an);
-  const int n = ref.n;
+  const xcheck::Analysis ref = reference().a;
+  const int n = ref.nunk;
   EXPECT_EQ(anthdr.nunk, n);
   if (anthdr.nunk != n) return false;
   for (int k = 1; k <= n; ++k)
-    if (!same_bits(zwork.cur(k), ref.cur[k - 1])) {
+    if (!same_bits(zwork.cur(k), ref.cur[k])) {
       ADD_FAILURE() << "CUR(" << k << ") differs: " << zwork.cur(k).re << ","
-                    << zwork.cur(k).im << " against " << ref.cur[k - 1].re << ","
-                    << ref.cur[k - 1].im;
+                    << zwork.cur(k).im << " against " << ref.cur[k].re << ","
+                    << ref.cur[k].im;
       return false;
     }
   for (int k = 0; k < n * n; ++k)
-    if (!same_bits(zwork.zmat[k], ref.zinv[k])) {
+    if (!same_bits(zwork.zmat[k], ref.zmat[k])) {
       ADD_FAILURE() << "inverse differs at flat position " << k + 1;
       return false;
     }
@@ -171,7 +214,7 @@ bool check_analysis(const std::string& what) {
   EXPECT_TRUE(same_bits(scalrs.bfrat, ref.bfrat)) << "BFRAT";
   EXPECT_TRUE(same_bits(scalrs.gain, ref.gain)) << "GAIN";
   for (int i = 1; i <= 560; ++i)
-    if (!same_bits(patres.pat(i), ref.pat[i - 1])) {
+    if (!same_bits(patres.pat(i), ref.pat[i])) {
       ADD_FAILURE() << "PAT(" << i << ") differs";
       return false;
     }
@@ -180,7 +223,7 @@ bool check_analysis(const std::string& what) {
 
 bool check_weights(const std::string& what) {
   SCOPED_TRACE(what);
-  const std::vector<double> ref = perf_ref::weights(perf_ref::from_blocks());
+  const std::vector<double> ref = xcheck::weights(from_blocks());
   for (int i = 0; i <= 280; ++i)
     if (!same_bits(patres.wpat(i), ref[i])) {
       ADD_FAILURE() << "WPAT(" << i << ") differs: " << patres.wpat(i)
@@ -201,21 +244,22 @@ TEST(BitExact, EveryStepOfOneAnalysis) {
     c.setup();
     solver::weical();
     if (!check_weights("weights")) continue;
-    const perf_ref::Result ref = perf_ref::analyse(perf_ref::from_blocks());
+    const Reference ref = reference();
+    const int n = ref.a.nunk;
     solver::geom();
     solver::calz();
-    ASSERT_EQ(anthdr.nunk, ref.n);
+    ASSERT_EQ(anthdr.nunk, n);
     bool same = true;
-    for (int k = 0; k < ref.n * ref.n && same; ++k)
+    for (int k = 0; k < n * n && same; ++k)
       if (!same_bits(zwork.zmat[k], ref.zmat[k])) {
-        ADD_FAILURE() << "ZMAT differs at row " << k % ref.n + 1 << ", column "
-                      << k / ref.n + 1;
+        ADD_FAILURE() << "ZMAT differs at row " << k % n + 1 << ", column "
+                      << k / n + 1;
         same = false;
       }
     if (!same) continue;
     solver::lineq();
-    for (int k = 0; k < ref.n * ref.n && same; ++k)
-      if (!same_bits(zwork.zmat[k], ref.zinv[k])) {
+    for (int k = 0; k < n * n && same; ++k)
+      if (!same_bits(zwork.zmat[k], ref.a.zmat[k])) {
         ADD_FAILURE() << "inverse differs at flat position " << k + 1;
         same = false;
       }
