@@ -3,6 +3,7 @@
 // layouts, the console bytes of the same runs, the distances and
 // frequencies of the sweeps, and the runs that end part-way.
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ using model::layout;
 using model::scalrs;
 
 namespace {
+
+// In a death-test child: a run called from the main program, its console
+// in console.out; a run that returns instead of ending the process ends
+// with status 99.
+[[noreturn]] void run_in_child(void (*run)()) {
+  console_to("console.out");
+  textio::install_fault_handlers();
+  textio::RoutineScope outer("RUV");
+  run();
+  std::exit(99);
+}
 
 const std::string kTitle =
     "3 element test antenna" + std::string(79 - 22, ' ');
@@ -73,14 +85,7 @@ TEST_F(Runs, SingleAnalysisFileAndConsole) {
   set_antenna(14.175);
   model::weight.mode = 3;
   set_freqs(14.0, 14.175, 14.35);
-  EXPECT_EXIT(
-      {
-        console_to("console.out");
-        textio::install_fault_handlers();
-        textio::RoutineScope outer("RUV");
-        runs::getgain();
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_in_child(runs::getgain), ::testing::ExitedWithCode(0), "");
 
   const auto recs = file_records("PATTERN.DAT");
   ASSERT_EQ(recs.size(), 3u + 290u); // NELEM + 290
@@ -133,14 +138,7 @@ TEST_F(Runs, SingleAnalysisLimitMessageAfterTheOpeningRecords) {
   scalrs.nelem = 2;
   model::weight.mode = 3;
   set_freqs(14.175, 0, 0);
-  EXPECT_EXIT(
-      {
-        console_to("console.out");
-        textio::install_fault_handlers();
-        textio::RoutineScope outer("RUV");
-        runs::getgain();
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_in_child(runs::getgain), ::testing::ExitedWithCode(0), "");
   const auto recs = file_records("PATTERN.DAT");
   ASSERT_EQ(recs.size(), 2u + 10u); // NELEM + 10, no table
   EXPECT_EQ(recs[0], " CALCULATE FOR 19 ANTENNAS.    DISTANCE=   3.000 m");
@@ -160,15 +158,8 @@ TEST_F(Runs, SingleAnalysisFaultKeepsTheOpeningRecords) {
   scalrs.nelem = 1;
   model::weight.mode = 3;
   set_freqs(14.175, 0, 0);
-  EXPECT_EXIT(
-      {
-        console_to("console.out");
-        textio::install_fault_handlers();
-        textio::RoutineScope outer("RUV");
-        runs::getgain();
-      },
-      ::testing::ExitedWithCode(4),
-      "Called by YAGBER\r?\nCalled by GETGAIN\r?\nCalled by RUV");
+  EXPECT_EXIT(run_in_child(runs::getgain), ::testing::ExitedWithCode(4),
+              "Called by YAGBER\r?\nCalled by GETGAIN\r?\nCalled by RUV");
   const auto recs = file_records("PATTERN.DAT");
   ASSERT_EQ(recs.size(), 1u + 10u); // NELEM + 10
   EXPECT_EQ(recs[5], "  14.175   MHz");
@@ -270,15 +261,7 @@ TEST_F(Runs, StackSweepThatNeverEnds) {
     layout.dstart = c.dstart;
     layout.dend = c.dend;
     layout.dstep = c.dstep;
-    EXPECT_EXIT(
-        {
-          console_to("console.out");
-          textio::install_fault_handlers();
-          textio::RoutineScope outer("RUV");
-          runs::getruv();
-          std::exit(99);
-        },
-        ::testing::ExitedWithCode(0), "")
+    EXPECT_EXIT(run_in_child(runs::getruv), ::testing::ExitedWithCode(0), "")
         << c.dstep;
     const auto recs = file_records("STACK.DAT");
     ASSERT_EQ(recs.size(), 12u + c.rows) << c.dstep;
@@ -302,15 +285,7 @@ TEST_F(Runs, FaultInALaterRowKeepsTheEarlierRows) {
   layout.dstart = 2e19;
   layout.dstep = 2e19;
   layout.dend = 1e20;
-  EXPECT_EXIT(
-      {
-        console_to("console.out");
-        textio::install_fault_handlers();
-        textio::RoutineScope outer("RUV");
-        runs::getruv();
-        std::exit(99);
-      },
-      ::testing::ExitedWithCode(4), "GETRUV");
+  EXPECT_EXIT(run_in_child(runs::getruv), ::testing::ExitedWithCode(4), "GETRUV");
   const auto recs = file_records("STACK.DAT");
   ASSERT_EQ(recs.size(), 13u);
   EXPECT_EQ(col(recs[12], 1, 7), "*******"); // 2e19 m does not fit F7.2
@@ -334,15 +309,7 @@ TEST_F(Runs, SweepsStopAtTheLimitAfterTheirHeading) {
     layout.dstart = 1.0;
     layout.dend = 2.0;
     layout.dstep = 0.5;
-    EXPECT_EXIT(
-        {
-          console_to("console.out");
-          textio::install_fault_handlers();
-          textio::RoutineScope outer("RUV");
-          c.run();
-          std::exit(99);
-        },
-        ::testing::ExitedWithCode(0), "")
+    EXPECT_EXIT(run_in_child(c.run), ::testing::ExitedWithCode(0), "")
         << c.file;
     const auto recs = file_records(c.file);
     ASSERT_EQ(recs.size(), 2u + 9u) << c.file;
@@ -484,15 +451,8 @@ TEST_F(Runs, FrequencySweepEndsBeforeTheFirstRow) {
     set_freqs(c.f1, c.f2, c.f3);
     set_antenna(14.175);
     model::weight.mode = 1;
-    EXPECT_EXIT(
-        {
-          console_to("console.out");
-          textio::install_fault_handlers();
-          textio::RoutineScope outer("RUV");
-          runs::getfre();
-          std::exit(99);
-        },
-        ::testing::ExitedWithCode(c.status), c.status == 4 ? "GETFRE" : "")
+    EXPECT_EXIT(run_in_child(runs::getfre), ::testing::ExitedWithCode(c.status),
+                c.status == 4 ? "GETFRE" : "")
         << c.f1 << " " << c.f2 << " " << c.f3;
     const auto recs = file_records("FREQ.DAT");
     ASSERT_EQ(recs.size(), 12u) << c.f1 << " " << c.f2 << " " << c.f3;
