@@ -162,14 +162,7 @@ void geometry(const Design& d, Analysis& a) {
     a.ifeed[m] = (NSEG + 1) / 2 + NSEG + (m - 1) * NSEG * d.nelem;
     a.vfeed[m] = Cplx{1, 0};
   }
-  const int n = a.nelt + 1;
-  a.epos.assign(n, 0);
-  a.elen.assign(n, 0);
-  a.erad.assign(n, 0);
-  a.rloss.assign(n, 0);
-  a.dlseg.assign(n, 0);
-  a.xoff.assign(n, 0);
-  a.yoff.assign(n, 0);
+  a.clear_geometry();
   for (int i = 1; i <= d.nelem; ++i) {
     const double s =
         0.765999972820282 / ((NSEG + 2) * (NSEG + 1)) +

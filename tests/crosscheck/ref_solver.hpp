@@ -37,6 +37,13 @@ struct Analysis {
   int npts = 0;
   std::vector<double> pat; // 1..2*npts, imaginary part first
 
+  // Zeroed element tables for entries 1..nelt (index 0 unused).
+  void clear_geometry() {
+    const std::size_t n = static_cast<std::size_t>(nelt) + 1;
+    for (auto* v : {&epos, &elen, &erad, &rloss, &dlseg, &xoff, &yoff})
+      v->assign(n, 0.0);
+  }
+
   Cplx& z(int q, int p) { return zmat[(q - 1) + (p - 1) * nunk]; }
 };
 

@@ -106,14 +106,7 @@ void take_geometry(Analysis& a) {
     a.ifeed[f] = m::feeds.ifeed(f);
     a.vfeed[f] = m::feeds.vfeed(f);
   }
-  const int n = a.nelt + 1;
-  a.epos.assign(n, 0);
-  a.elen.assign(n, 0);
-  a.erad.assign(n, 0);
-  a.rloss.assign(n, 0);
-  a.dlseg.assign(n, 0);
-  a.xoff.assign(n, 0);
-  a.yoff.assign(n, 0);
+  a.clear_geometry();
   for (int j = 1; j <= a.nelt; ++j) {
     a.epos[j] = m::eltab.epos(j);
     a.elen[j] = m::eltab.elen(j);
