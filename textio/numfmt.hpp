@@ -35,6 +35,9 @@ struct NumResult {
   // For BadChar: 0-based index in the field of the offending character, or
   // of the last character of the field when the fault shows only at its end.
   int bad_index = 0;
+  // For BadChar: the fault shows only at the end of the field (a sign, a
+  // point or an exponent with no digit after it), not at a character.
+  bool at_end = false;
   double value = 0;
   int ivalue = 0;
 };

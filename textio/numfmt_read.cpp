@@ -46,9 +46,12 @@ NumResult range(NumStatus s) {
   return r;
 }
 
-// Index of the last character of the field (0 for an empty field).
-int last_index(std::string_view f) {
-  return f.empty() ? 0 : static_cast<int>(f.size()) - 1;
+// A form that the end of the field leaves incomplete: the fault is placed
+// at the last character of the field (index 0 for an empty field).
+NumResult bad_at_end(std::string_view f) {
+  NumResult r = bad(f.empty() ? 0 : static_cast<int>(f.size()) - 1);
+  r.at_end = true;
+  return r;
 }
 
 } // namespace
@@ -77,7 +80,7 @@ NumResult parse_int_field(std::string_view f) {
       if (acc > 2147483648LL) big = true;
     }
   }
-  if (have_sign && ndig == 0) return bad(last_index(f));
+  if (have_sign && ndig == 0) return bad_at_end(f);
   if (big || (!neg && acc > 2147483647LL)) return range(NumStatus::Overflow);
   NumResult r;
   const long long v = neg ? -acc : acc;
@@ -151,13 +154,13 @@ NumResult parse_real_field(std::string_view f, int decimals) {
         if (exponent > MAX_EXPONENT) exp_big = true;
       }
     }
-    if (edig == 0) return bad(last_index(f));
+    if (edig == 0) return bad_at_end(f);
     if (exp_big) return range(eneg ? NumStatus::Underflow : NumStatus::Overflow);
     if (eneg) exponent = -exponent;
   } else if (ndig == 0) {
     // No digit at all: an all-blank field is zero, a sign or a point alone
     // is refused.
-    if (have_sign || have_point) return bad(last_index(f));
+    if (have_sign || have_point) return bad_at_end(f);
     return NumResult{};
   }
 

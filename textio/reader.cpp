@@ -1,11 +1,14 @@
 // Reading records with a layout. A record is the bytes up to a carriage
 // return; the byte after the carriage return is read and dropped (a line
 // feed alone is an ordinary character). Fields past the end of a record
-// read blanks; a comma ends a numeric field early and belongs to it; after
-// the last item the rest of the record is skipped. The end of the file
-// before a record's first character, a carriage return as the file's last
-// byte, and a character field that meets the end of the file are
-// end-of-file faults; a last record without a carriage return is read
+// read blanks, and those blank columns count as read; a comma ends a
+// numeric field early and belongs to it; after the last item the rest of
+// the record is skipped. A refused number is reported at its offending
+// character, or at the field's last column as read (its comma, or its last
+// column, blank or not) when the fault shows only at its end. The end of
+// the file before a record's first character, a carriage return as the
+// file's last byte, and a character field that meets the end of the file
+// are end-of-file faults; a last record without a carriage return is read
 // normally by numeric fields.
 #include "textio/channel_state.hpp"
 #include "textio/numfmt.hpp"
@@ -38,22 +41,16 @@ public:
     c_.column = 0;
   }
 
-  // The next character, or PAST_END / AT_EOF once the record has ended.
+  // The character of the next column, or PAST_END / AT_EOF once the record
+  // has ended; a column past the end counts as read, as the blank it reads.
   int next() {
-    if (ended_ != 0) return ended_;
-    const int b = next_byte(c_, unit_);
-    if (b < 0) return ended_ = AT_EOF;
-    if (b == CR) {
-      if (next_byte(c_, unit_) < 0) eof_fault(c_, unit_);
-      return ended_ = PAST_END;
-    }
     ++c_.column;
-    return b;
+    return byte();
   }
 
   // Skips what is left of the record.
   void finish() {
-    while (next() >= 0) {
+    while (byte() >= 0) {
     }
   }
 
@@ -66,19 +63,12 @@ public:
   }
 
   // A numeric field of w columns into buf: padded with blanks past the end
-  // of the record, cut short (comma dropped) by a comma. Returns the length
-  // and sets real to the characters taken from the record before a comma.
-  int take_numeric(char* buf, int w, int& real) {
-    real = 0;
+  // of the record, cut short (comma dropped) by a comma. Returns the length.
+  int take_numeric(char* buf, int w) {
     for (int k = 0; k < w; ++k) {
       const int b = next();
-      if (b < 0) {
-        for (int j = k; j < w; ++j) buf[j] = ' ';
-        return w;
-      }
       if (b == ',') return k;
-      buf[k] = static_cast<char>(b);
-      ++real;
+      buf[k] = b < 0 ? ' ' : static_cast<char>(b);
     }
     return w;
   }
@@ -86,6 +76,18 @@ public:
   int column() const { return c_.column; }
 
 private:
+  // The next byte of the record, or PAST_END / AT_EOF once it has ended.
+  int byte() {
+    if (ended_ != 0) return ended_;
+    const int b = next_byte(c_, unit_);
+    if (b < 0) return ended_ = AT_EOF;
+    if (b == CR) {
+      if (next_byte(c_, unit_) < 0) eof_fault(c_, unit_);
+      return ended_ = PAST_END;
+    }
+    return b;
+  }
+
   Channel& c_;
   int unit_;
   int ended_ = 0;
@@ -148,8 +150,7 @@ void read_field(Channel& c, int unit, RecordReader& rr, const Layout::Elem& e,
   if (!is_int && kind != Ref::Kind::Real) misuse("F field with an item that is no real");
   char buf[256];
   const int start = rr.column();
-  int real = 0;
-  const int len = rr.take_numeric(buf, e.w, real);
+  const int len = rr.take_numeric(buf, e.w);
   const std::string_view field(buf, len);
   const NumResult r = is_int ? parse_int_field(field) : parse_real_field(field, e.d);
   switch (r.status) {
@@ -160,12 +161,11 @@ void read_field(Channel& c, int unit, RecordReader& rr, const Layout::Elem& e,
       *static_cast<double*>(p) = r.value;
     return;
   case NumStatus::BadChar: {
-    // The offending character, or the last one read of the field.
-    int at = r.bad_index + 1;
-    if (at > real) at = real;
-    if (at < 1) at = 1;
+    // A form cut off by the end of the field: the field's last column as
+    // read, which is its comma or its last (perhaps padded) column.
+    const int at = r.at_end ? rr.column() : start + r.bad_index + 1;
     FileFault f;
-    fill_fault(f, FaultKind::BadNumber, c, unit, c.records, start + at);
+    fill_fault(f, FaultKind::BadNumber, c, unit, c.records, at);
     raise_file_fault(f);
   }
   case NumStatus::Overflow:

@@ -152,40 +152,74 @@ TEST_F(Reader, EndOfFileFaults) {
   }
 }
 
+// The column of a refused number: its offending character; or, when the
+// fault shows only at the end of the field, the field's last column as read:
+// the comma that ended it, else its last column, a short record counted as
+// padded with blanks.
 TEST_F(Reader, RefusedCharactersWithTheirRecordAndColumn) {
   struct Case {
     std::string bytes;
-    const char* layout;
+    const char* layout; // integer fields first, then real ones
     int record, position;
   } cases[] = {
+      // An offending character.
       {"    1\r\n  12a\r\n", "(I5)", 2, 5},
       {"1.2.3\r\n", "(F10.5)", 1, 4},
       {"  3.\r\n", "(I5)", 1, 4},
       {"\t1\r\n", "(I5)", 1, 1},
       {"1.5X\r\n", "(F10.5)", 1, 4},
-      {"12,x\r\n", "(I5,I5)", 1, 4},  // the next field begins after the comma
-      {"1.5E\r\n", "(F10.5)", 1, 4},  // shows at the end: the last character read
-      {"  -\r\n", "(I5)", 1, 3},
+      {"1.5X,\r\n", "(F10.5)", 1, 4},   // the letter, not the comma after it
+      {"12,x\r\n", "(I5,I5)", 1, 4},    // the next field begins after the comma
+      {"  1\t5", "(I5)", 1, 4},          // a last line without its line end
+      {"1,2,3.5X7\r\n", "(2I5,F10.5)", 1, 8},
+      // Shows only at the end of a field ended by a comma: the comma.
+      {"1.5E,\r\n", "(F10.5)", 1, 5},
+      {"-,\r\n", "(I4)", 1, 2},
+      {"    .,\r\n", "(F10.5)", 1, 6},
+      {"1.5+,2\r\n", "(F10.5)", 1, 5},
+      {"1,-,\r\n", "(I5,I5)", 1, 4},
+      // Shows only at the end of a whole field.
+      {"    -    1\r\n", "(I5,I5)", 1, 5},
+      {"    1.5E-33\r\n", "(F8.5)", 1, 8}, // what follows the field is not read
+      // Shows only at the end of a field that the record's end cut short:
+      // the field's last column, as if the record were padded with blanks.
+      {"1.5E\r\n", "(F10.5)", 1, 10},
+      {"  -\r\n", "(I5)", 1, 5},
+      {"  -", "(I5)", 1, 5},              // ended by the end of the file
+      {"-\r\n", "(I4)", 1, 4},
+      {"    1  -\r\n", "(I5,I5)", 1, 10},
+      {"  7\r\n    1   .\r\n", "(I5,4F10.5)", 2, 15},
   };
   for (const Case& c : cases) {
     const Layout L(c.layout);
-    const int n = L.size() == 2 ? 2 : 1;
+    int ni = 0, nf = 0;
+    for (int k = 0; k < L.size(); ++k) {
+      const Layout::Elem& e = L.elem(k);
+      if (e.op == Layout::Op::I) {
+        ASSERT_EQ(nf, 0) << c.layout;
+        ni += e.repeat;
+      }
+      if (e.op == Layout::Op::F) nf += e.repeat;
+    }
+    ASSERT_LE(ni, 2) << c.layout;
+    ASSERT_LE(nf, 4) << c.layout;
     input(c.bytes);
     const std::string err = dies_with(4, [&] {
-      int iv[2];
-      double dv = 0;
-      for (int r = 1; r < c.record; ++r) read(CH_INPUT, L, {iv[0]});
-      if (L.elem(0).op == Layout::Op::F)
-        read(CH_INPUT, L, {dv});
-      else if (n == 2)
-        read(CH_INPUT, L, {iv[0], iv[1]});
-      else
-        read(CH_INPUT, L, {iv[0]});
+      int iv[2] = {};
+      double dv[4] = {};
+      for (int r = 1; r <= c.record; ++r) {
+        if (ni == 0)
+          read(CH_INPUT, L, {Ref::reals(dv, nf)});
+        else if (ni == 1)
+          read(CH_INPUT, L, {iv[0], Ref::reals(dv, nf)});
+        else
+          read(CH_INPUT, L, {iv[0], iv[1], Ref::reals(dv, nf)});
+      }
     });
     EXPECT_EQ(err, "\r\nInvalid number, File=IN.DAT, Unit=5, Record=" +
                        std::to_string(c.record) +
                        ", Position=" + std::to_string(c.position) + "\r\n")
-        << c.bytes;
+        << c.bytes << " " << c.layout;
     close(CH_INPUT);
   }
 }
