@@ -46,19 +46,35 @@ struct Anthdr {
 
 // Shared scalars.
 struct Scalrs {
-  int nt = 0, kdiag = 0, kstep = 0;
-  double wavek = 0, fabs = 0;
-  Vec<double, 3> freq;
-  double theta = 0, phi = 0;
-  int ifr = 0;
-  double gain = 0, eff = 0, zre = 0, zim = 0;
-  int niter = 0, idir = 0, nnpar = 0;
-  double resnrm = 0;
-  int nres = 0;
-  double alamb = 0;
-  int npts = 0;
-  double bfrat = 0;
-  int nelem = 0;
+  int nt = 0;       // sample sub-segments per element, 2*NSEG + 2 = 8
+  int kdiag = 0;    // ZMAT storage offset from an element's base to the
+                    // diagonal entry of its centre unknown
+  int kstep = 0;    // ZMAT storage distance between the diagonal blocks of
+                    // consecutive elements, (NUNK+1)*NSEG
+  double wavek = 0; // free-space wave number at FMHZ, rad/m
+  double fabs = 0;  // modulus of the last far-field sum
+  Vec<double, 3> freq; // the one to three frequencies of INPUT.YAG, MHz
+                       // (0 where not given)
+  double theta = 0; // running angle from the forward boom direction, rad
+                    // (a loop variable, carries nothing between routines)
+  double phi = 0;   // running angle about the boom, rad (pattern weights)
+  int ifr = 0;      // entry of freq holding the design frequency (2 when
+                    // freq(2) is not 0, else 1)
+  double gain = 0;  // power gain over a half-wave dipole
+  double eff = 0;   // efficiency, input power over input plus loss power
+  double zre = 0;   // feed resistance of the last feed evaluated, ohms
+  double zim = 0;   // feed reactance of the same feed, ohms
+  int niter = 0;    // Jacobians begun so far in an optimisation
+  int idir = 0;     // search direction being evaluated; 0 at a base or
+                    // trial point
+  int nnpar = 0;    // optimisation parameters, 2*NELEM - 1
+  double resnrm = 0; // merit of the last evaluated design: root of the sum
+                     // of the squared residuals
+  int nres = 0;     // number of residuals, 2*NPTS + 3 + 2*NFEED
+  double alamb = 0; // damping factor of the normal equations
+  int npts = 0;     // pattern angles, 2*NHALF = 280
+  double bfrat = 0; // back/front power ratio along the boom
+  int nelem = 0;    // elements of one antenna
 };
 
 // Pattern and residual store.

@@ -6,18 +6,46 @@
 
 using namespace yagi::model;
 
-TEST(Blocks, ZeroAtStartAndLimits) {
+TEST(Blocks, ZeroAtStart) {
   EXPECT_EQ(eltab.nelt, 0);
   EXPECT_EQ(anthdr.nunk, 0);
   EXPECT_EQ(feeds.nfeed, 0);
-  EXPECT_EQ(MAXEL, 45);
-  EXPECT_EQ(MAXUNK, 108);
-  EXPECT_EQ(MAXFED, 32);
-  EXPECT_EQ(NSEG, 3);
-  EXPECT_EQ(NHALF, 140);
-  EXPECT_EQ(NPARMX, 39);
-  EXPECT_EQ(PI, 3.1415929794311523);
+  EXPECT_EQ(scalrs.gain, 0.0);
   for (int i = 0; i <= 300; ++i) EXPECT_EQ(patres.wpat(i), 0.0);
+}
+
+// PI is 3.141593 in single precision, widened: neither the double nor the
+// single nearest to pi;
+// every figure of the program rests on that value.
+TEST(Blocks, PiIsTheWidenedSinglePrecisionValue) {
+  EXPECT_EQ(PI, static_cast<double>(3.141593f));
+  EXPECT_NE(PI, static_cast<double>(3.14159265f));
+  EXPECT_NE(PI, 3.14159265358979323846);
+}
+
+// The largest model the limits let through must fit every table: 36
+// elements of three unknowns, one feed per antenna of at least two
+// elements, 280 pattern angles, the residuals of the most feeds and the
+// design parameters of the largest antenna the optimiser takes (20
+// elements: 2*20 - 1 parameters).
+TEST(Blocks, LargestModelFitsEveryTable) {
+  constexpr int max_stack_elements = 36;
+  constexpr int max_feeds = max_stack_elements / 2;
+  constexpr int npts = 2 * NHALF;
+  EXPECT_GE(MAXUNK, NSEG * max_stack_elements);
+  EXPECT_GE(MAXEL, max_stack_elements);
+  EXPECT_GE(MAXFED, max_feeds);
+  EXPECT_GE(MAXANT, max_feeds);
+  EXPECT_GE(MAXRES, 2 * npts + 3 + 2 * max_feeds);
+  EXPECT_GE(NPARMX, 2 * 20 - 1);
+  // The accessors reach the last entry each of these needs.
+  zwork.cur(NSEG * max_stack_elements) = Cplx{1.0, 0.0};
+  patres.wpat(npts) = 1.0;
+  patres.pat(2 * npts) = 1.0;
+  patres.res0(2 * npts + 3 + 2 * max_feeds) = 1.0;
+  patres.dres(2 * npts + 3 + 2 * max_feeds, NPARMX + 2) = 1.0;
+  feeds.ifeed(max_feeds) = 1;
+  reset_blocks();
 }
 
 TEST(Blocks, ZmatPackedWithLeadingDimensionNunk) {
