@@ -2,8 +2,12 @@
 // may not be written, a directory where no file may be created, standard
 // output closed, full or cut off, and interruptions at random moments of
 // the sweeps and of the optimisation. After each: the exit status, the
-// error report, and output files of complete CR LF records only.
+// error report, and output files of complete CR LF records only. Runs as
+// the unprivileged user (so that file permissions bite under root) start
+// wherever the program and the run directory lie.
 #include "robust_helpers.hpp"
+
+#include <sys/stat.h>
 
 #include <random>
 
@@ -67,7 +71,7 @@ TEST(UnwritableOutput, ReadOnlyFileKeepsItsContent) {
     ::chmod((d / c.file).c_str(), 0444);
     if (as_nobody()) d.give_to_nobody();
     const Result r = d.run(Stdout::File, as_nobody());
-    if (r.status == 125) GTEST_SKIP() << "cannot run as an unprivileged user";
+    ASSERT_FALSE(support::not_started(r.status)) << r.err;
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, report_line(std::string("Write error, File=") + c.file +
                                      ", Unit=8, Record=1, Position=0",
@@ -103,13 +107,78 @@ TEST(NoFileMayBeCreated, FirstFileToCreateEndsTheRun) {
     ::chmod(d.dir().c_str(), 0555);
     const Result r = d.run(Stdout::File, as_nobody());
     ::chmod(d.dir().c_str(), 0755);
-    if (r.status == 125) GTEST_SKIP() << "cannot run as an unprivileged user";
+    ASSERT_FALSE(support::not_started(r.status)) << r.err;
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, report_line(std::string("Cannot open or create file, File=") +
                                      c.file + ", Unit=" + std::to_string(c.unit),
                                  c.routine));
     EXPECT_EQ(d.entries(), before);
     EXPECT_TRUE(whole_records(r.out));
+  }
+}
+
+// A run as the unprivileged user does not depend on where the checkout and
+// the temporary directory lie: here the program is a copy that only root
+// may read, in a directory that only root may enter, and the run directory
+// lies below one as well. The run is made, and as that user (its file is
+// the user's).
+TEST(UnprivilegedRun, NeedsNoPathOpenToTheUser) {
+  if (!as_nobody()) GTEST_SKIP() << "giving up root needs root";
+  const support::ScratchDir closed("yagi-closed");
+  fs::create_directories(closed / "bin");
+  fs::create_directories(closed / "above/run");
+  fs::copy_file(YAGI_EXE, closed / "bin/yagicalc");
+  for (const char* f : {"CONFIG.DAT", "INPUT.YAG", "WEIGHTS.DAT"})
+    fs::copy_file(fs::path(YAGI_SOURCE_DIR) / "tests/robust/fixtures/3el" / f,
+                  closed / "above/run" / f);
+  spit(closed / "above/run/MODE.DAT", "   3\r\n");
+  for (const char* p : {"", "bin", "bin/yagicalc", "above"})
+    ASSERT_EQ(::chmod((closed / p).c_str(), 0700), 0) << p;
+  for (const auto& e : fs::recursive_directory_iterator(closed / "above/run"))
+    ASSERT_EQ(::chown(e.path().c_str(), NOBODY, NOBODY), 0);
+  ASSERT_EQ(::chown((closed / "above/run").c_str(), NOBODY, NOBODY), 0);
+
+  support::Launch l{closed / "above/run", closed / "out", closed / "err"};
+  l.as_nobody = true;
+  l.program = closed / "bin/yagicalc";
+  const support::Ending e = support::wait_program(support::start_program(l), 60);
+  const std::string err = slurp(closed / "err");
+  ASSERT_FALSE(support::not_started(e.status)) << err;
+  EXPECT_EQ(e.status, 0) << err;
+  EXPECT_EQ(err, "");
+  struct stat st;
+  ASSERT_EQ(::stat((closed / "above/run/PATTERN.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, NOBODY);
+  const std::string pattern = slurp(closed / "above/run/PATTERN.DAT");
+  EXPECT_TRUE(whole_records(pattern));
+  EXPECT_EQ(records(pattern).back(), "  179.68   100.000");
+}
+
+// A child that cannot start the program ends with a status of its own and
+// says why, on the captured standard error.
+TEST(UnprivilegedRun, ChildThatCannotStartTheProgramSaysWhy) {
+  const support::ScratchDir d("yagi-launch");
+  struct Case {
+    const char* dir;     // below the scratch directory
+    const char* program; // empty: the built program
+    bool as_nobody;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"missing", "", false, 120, "cannot enter the run directory"},
+      {"", "no-such-program", false, 122, "cannot execute"},
+      {"", "no-such-program", true, 122, "cannot open the program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dir) + " " + c.program);
+    if (c.as_nobody && !as_nobody()) continue;
+    support::Launch l{d / c.dir, d / "out", d / "err"};
+    l.as_nobody = c.as_nobody;
+    if (*c.program) l.program = d / c.program;
+    const support::Ending e = support::wait_program(support::start_program(l), 60);
+    EXPECT_EQ(e.status, c.status);
+    EXPECT_TRUE(support::not_started(e.status));
+    EXPECT_NE(slurp(d / "err").find(c.says), std::string::npos) << slurp(d / "err");
   }
 }
 

@@ -20,7 +20,8 @@ status 1 and "^C".
 
 The number of cases defaults to YAGI_RANDOM_RUNS or 1000; the seed is fixed
 so that a failure can be replayed (--only K runs case K alone and keeps its
-directory).
+directory). The cases run in one directory under TEST_TMPDIR, else TMPDIR,
+else /tmp, which is removed at the end, whatever the outcome.
 """
 
 import argparse
@@ -64,6 +65,15 @@ ODD_NUMBERS = (
 
 
 OUTCOMES = []  # how each sound run ended (list.append is thread-safe)
+
+
+def temp_root():
+    """The directory the case directories go under (it must exist)."""
+    for var in ("TEST_TMPDIR", "TMPDIR"):
+        v = os.environ.get(var)
+        if v:
+            return os.path.abspath(v)
+    return "/tmp"
 
 
 def fixture_dirs():
@@ -383,8 +393,9 @@ def run_case(exe, k, seed, fixtures, limit, keep, base):
         os.makedirs(case_dir)
         problem = run_one(exe, case_dir, files, mode, mode_mutation, rng, limit)
         if problem:
-            problems.append("case %d mode %d (from %s): %s [%s]" % (
-                k, mode, os.path.relpath(fixture, ROOT), problem, case_dir))
+            problems.append("case %d mode %d (from %s): %s%s" % (
+                k, mode, os.path.relpath(fixture, ROOT), problem,
+                " [%s]" % case_dir if keep else " [replay: --only %d]" % k))
         elif not keep:
             shutil.rmtree(case_dir, ignore_errors=True)
     return problems
@@ -407,21 +418,28 @@ def main():
     if not fixtures:
         print("no fixture directories found")
         return 1
-    base = tempfile.mkdtemp(prefix="yagi-random-")
+    base = tempfile.mkdtemp(prefix="yagi-random-", dir=temp_root())
     cases = [args.only] if args.only is not None else range(args.cases)
     keep = args.only is not None
     problems = []
     started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
+    try:
         futures = [pool.submit(run_case, exe, k, args.seed, fixtures, args.limit,
                                keep, base) for k in cases]
         for f in futures:
             problems.extend(f.result())
+    finally:
+        # Also after a failed case or an interruption: the runs still going
+        # end first, then nothing of them is left (a replay keeps its case).
+        pool.shutdown(wait=True, cancel_futures=True)
+        if keep:
+            print("case directory kept in " + base)
+        else:
+            shutil.rmtree(base, ignore_errors=True)
     failed_cases = {p.split(" mode")[0] for p in problems}
     for p in problems[:50]:
         print("FAIL " + p)
-    if not problems and not keep:
-        shutil.rmtree(base, ignore_errors=True)
     n = len(cases)
     print("random runs: %d cases, 3 modes each, seed %d, %.1f s" % (
         n, args.seed, time.monotonic() - started))

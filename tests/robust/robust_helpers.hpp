@@ -8,7 +8,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -78,17 +80,20 @@ public:
     spit(dir_ / "MODE.DAT", b);
   }
 
-  // Hands the run directory and the captures to the unprivileged user, so
-  // that a run as that user may work in them.
+  // Hands the run directory, the files in it and the captures to the
+  // unprivileged user, so that a run as that user may work in them; a
+  // failure is a failure of the test.
   void give_to_nobody() const {
-    for (const fs::path& p : {base_.dir(), dir_, base_ / "cap"})
-      if (::chown(p.c_str(), NOBODY, NOBODY) != 0) return;
-    for (const auto& e : fs::directory_iterator(dir_))
-      if (::chown(e.path().c_str(), NOBODY, NOBODY) != 0) return;
+    std::vector<fs::path> paths = {base_.dir(), dir_, base_ / "cap"};
+    for (const auto& e : fs::directory_iterator(dir_)) paths.push_back(e.path());
+    for (const fs::path& p : paths)
+      if (::chown(p.c_str(), NOBODY, NOBODY) != 0)
+        ADD_FAILURE() << "cannot hand " << p << " to the user nobody: "
+                      << std::strerror(errno);
   }
 
   // Starts the program in the run directory. With as_nobody the child
-  // gives up root first (and ends with 125 if it cannot).
+  // gives up root first (see support::not_started for a child that cannot).
   pid_t start(Stdout how = Stdout::File, bool as_nobody = false,
               int* pipe_read = nullptr) const {
     return support::start_program({dir_, base_ / "cap/stdout.bin",

@@ -103,7 +103,8 @@ TEST(Calz, LossOnCentreDiagonalsOnly) {
 // More sample sub-segments than the kernel table holds: the message and the
 // stop, before anything is written.
 TEST(CalzDeathTest, TooManyTriangles) {
-  const std::string out = temp_path("calz_nt.txt");
+  const ScratchFiles scratch;
+  const std::string out = scratch.path("calz_nt.txt");
   EXPECT_EXIT(
       {
         stdout_to(out);

@@ -80,7 +80,8 @@ TEST(GeomDeathTest, LimitMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nelem << " x " << c.nant);
-    const std::string out = temp_path("geom_limit.txt");
+    const ScratchFiles scratch;
+    const std::string out = scratch.path("geom_limit.txt");
     EXPECT_EXIT(
         {
           stdout_to(out);

@@ -127,9 +127,9 @@ TEST(Patt, ElementsAtOneBoomPosition) {
 // Run mode 3: 280 records (F8.2, F10.3), each to the console and then to
 // channel 8.
 TEST(PattDeathTest, PatternTable) {
-  const std::string con = temp_path("patt_console.txt");
-  const std::string file = temp_path("PATTERN.DAT");
-  std::remove(file.c_str());
+  const ScratchFiles scratch;
+  const std::string con = scratch.path("patt_console.txt");
+  const std::string file = scratch.path("PATTERN.DAT");
   EXPECT_EXIT(
       {
         stdout_to(con);

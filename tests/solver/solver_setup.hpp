@@ -1,6 +1,7 @@
 // Set-up helpers for the solver tests: antennas, layouts and frequencies put
 // straight into the shared blocks, and a way to run a piece of code that ends
-// the process with its console output caught in a file.
+// the process with its console output caught in a file of the test's
+// scratch directory.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "model/blocks.hpp"
+#include "support/scratch.hpp"
 
 namespace solver_test {
 
@@ -96,8 +98,15 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
-inline std::string temp_path(const std::string& name) {
-  return std::string(::testing::TempDir()) + "solver_" + name;
-}
+// A file of the test's own scratch directory, which lives as long as the
+// test and is removed with it.
+class ScratchFiles {
+public:
+  ScratchFiles() : dir_("yagi-solver") {}
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+  support::ScratchDir dir_;
+};
 
 } // namespace solver_test
