@@ -101,7 +101,7 @@ void self_block(double dli, double arad, const FillConst& fc, Cplx out[6]) {
 
 // The kernel table of a pair (kept out of the frame: every entry is written
 // before it is read, and a local array of Cplx would be cleared each time).
-Cplx pair_psi[8 * 8];
+constinit Cplx pair_psi[8 * 8];
 
 // Block of a pair: the entries (IA, JA), IA outer, of the lower-numbered
 // element I (averaged: DLSEG dli, radius arad, first sample point zi0) and
@@ -171,17 +171,20 @@ constexpr int STORE_FILL = STORE_SLOTS * 3 / 4; // emptied when this full
 constexpr int KEY_WORDS = 7;
 
 struct Kept {
-  std::uint64_t key[KEY_WORDS];
-  std::uint32_t gen; // in use when equal to the store's generation
-  Cplx val[9];
+  std::uint64_t key[KEY_WORDS]{};
+  std::uint32_t gen = 0; // in use when equal to the store's generation
+  Cplx val[9]{};
 };
 
+// All zero at start (in .bss, untouched until a fill uses it): generation 0
+// is "before the first fill", so no slot is in use until calz() starts
+// generation 1.
 struct BlockStore {
-  Kept slot[STORE_SLOTS];
-  std::uint32_t cur = 1;
+  Kept slot[STORE_SLOTS]{};
+  std::uint32_t cur = 0;
   int count = 0;
 };
-BlockStore store;
+constinit BlockStore store;
 
 // Marks the second word of a diagonal block's key: a NaN pattern, which no
 // DLSEG can hold.
@@ -260,6 +263,7 @@ void calz() {
     return z[(q - 1) + static_cast<long>(p - 1) * n];
   };
 
+  if (store.cur == 0) store.cur = 1;
   std::uint64_t key[KEY_WORDS];
   key[0] = bits(k);
   for (int i = 1; i <= nelt; ++i) {

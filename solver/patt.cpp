@@ -27,8 +27,8 @@ namespace yagi::solver {
 
 using namespace yagi::model;
 
-Dircos dircos;
-Farsum farsum;
+constinit Dircos dircos;
+constinit Farsum farsum;
 
 void row() {
   textio::RoutineScope scope("ROW");
@@ -57,11 +57,11 @@ constexpr int NDIR = NPAT + 2;      // +1, -1, then the polar angles
 // midpoints formed by repeated addition as PATT forms them.
 struct DirGrid {
   bool ready = false;
-  double cth[NDIR];
-  double dth;
-  double theta_end; // THETA after the last angle
+  double cth[NDIR]{};
+  double dth = 0;
+  double theta_end = 0; // THETA after the last angle
 };
-DirGrid grid;
+constinit DirGrid grid;
 
 void make_grid() {
   grid.dth = PI / NPAT;
@@ -80,9 +80,10 @@ void make_grid() {
 struct Phases {
   bool valid = false;
   std::uint64_t epos = 0, wavek = 0; // bits of the inputs they were formed with
-  double cs[NDIR], sn[NDIR];
+  double cs[NDIR]{}, sn[NDIR]{};
 };
-Phases phases[MAXEL];
+// Zero at start (in .bss): only the elements analysed touch their pages.
+constinit Phases phases[MAXEL];
 
 const Phases& phases_of(int i, double epos, double wavek) {
   Phases& p = phases[i - 1];
@@ -101,7 +102,7 @@ const Phases& phases_of(int i, double epos, double wavek) {
 }
 
 // Far-field sums of all directions, real and imaginary parts, and moduli.
-double fre[NDIR], fim[NDIR], fab[NDIR];
+constinit double fre[NDIR], fim[NDIR], fab[NDIR];
 
 // ROW for every direction of the grid at once.
 void row_all() {

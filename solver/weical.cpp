@@ -36,11 +36,11 @@ struct LastWeights {
   int nant = 0;
   bool offsets = false; // some offset is not zero
   std::uint64_t kd = 0;
-  std::uint64_t xant[MAXANT], yant[MAXANT];
-  double wpat[N2 + 1];
+  std::uint64_t xant[MAXANT]{}, yant[MAXANT]{};
+  double wpat[N2 + 1]{};
   double theta = 0, phi = 0;
 };
-LastWeights last;
+constinit LastWeights last;
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
