@@ -91,8 +91,11 @@ void setup() {
   if (__sanitizer_set_report_fd)
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<long>(g_saved_err)));
   textio::install_fault_handlers();
-  // Only the SIGFPE handler is wanted here: an interrupt stops the fuzzer.
+  // Only the SIGFPE handler is wanted here: an interrupt, a termination or
+  // a hang-up stops the fuzzer.
   std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
   fedisableexcept(FE_ALL_EXCEPT);
   textio::set_console_fd(g_con);
   g_ready = true;

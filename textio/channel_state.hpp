@@ -6,12 +6,19 @@
 
 #include "textio/fault.hpp"
 
+#include <sys/types.h>
+
+#include <cstdint>
+
 namespace yagi::textio::detail {
 
 constexpr int MAX_CHANNEL = 15;   // channel numbers 1..15
 constexpr int BUF_SIZE = 8192;    // output and input buffer per channel
 constexpr int MAX_NAME = 1024;    // longest file name kept for the report
+static_assert(BUF_SIZE <= 65535, "record ends in a buffer are kept in 16 bits");
 
+// Every member starts at zero, so that the channel table needs no code at
+// start-up and its pages are touched only when a channel is used.
 struct Channel {
   bool open = false;
   bool console = false;
@@ -21,14 +28,23 @@ struct Channel {
   bool any = false;       // console: something was sent since it came up
   bool got_first = false; // console: the record has had its control char
   bool eof = false;       // reading: the end of the file (or Ctrl-Z) met
-  int fd = -1;
+  bool regular = false;   // writing: a regular file, which can be cut
+  int fd = 0;             // the descriptor, while open
   int records = 0;        // records begun since the open (for the report)
   int column = 0;         // characters of the current record so far
   int used = 0;           // bytes waiting in out
   int in_pos = 0, in_len = 0;
+  // A file being written is written over from its start and cut to what
+  // this run wrote when it is closed; a failed write cuts it back to the
+  // end of its last whole record, so that it never ends inside one.
+  off_t old_size = 0;     // its length when the writing began
+  off_t written = 0;      // bytes written to it since then
+  off_t kept = 0;         // end of the last whole record known to be in it
+  int nends = 0;          // record ends in out
+  std::uint16_t ends[BUF_SIZE / 2 + 1] = {}; // their positions, ascending
   char name[MAX_NAME] = {};
-  char out[BUF_SIZE];
-  char in[BUF_SIZE];
+  char out[BUF_SIZE] = {};
+  char in[BUF_SIZE] = {};
 };
 
 // What the report needs of a failed file operation; a copy, since the
@@ -53,7 +69,8 @@ Channel& out_channel(int unit);  // open for writing (console: created)
 Channel& in_channel(int unit);   // an open file
 
 // Writing. begin_record checks for an interruption, counts the record when
-// asked, empties an output file at its first record.
+// asked, and at an output file's first record starts writing it over from
+// its beginning.
 void begin_record(Channel& c, int unit, bool count);
 void put(Channel& c, int unit, const char* s, int n);
 void end_record(Channel& c, int unit);
@@ -67,11 +84,13 @@ int next_byte(Channel& c, int unit);
 int peek_byte(Channel& c, int unit);
 
 // Writes out what the channel's buffer holds; a failure marks the channel
-// failed and is recorded in f (when not null and nothing failed before).
+// failed, cuts a file back to its last whole record and is recorded in f
+// (when not null and nothing failed before).
 void flush_channel(Channel& c, int unit, FileFault* f);
 
-// Closing. close_channel completes and closes one channel, filling f (when
-// f is not null and nothing failed before) with the first failure.
+// Closing. close_channel completes and closes one channel (a file cut to
+// what was written to it), filling f (when f is not null and nothing failed
+// before) with the first failure.
 void close_channel(int unit, FileFault* f);
 void close_all_quiet();
 

@@ -1,6 +1,8 @@
 // The channel table: opening a file on a channel (created empty when it is
 // missing, read-only when it may not be written, left unchanged by the
-// open), closing one channel or all of them, and the console's test hook.
+// open), writing out a channel's buffer (a file cut back to its last whole
+// record when that fails), closing one channel or all of them (a file
+// written over cut to its new length), and the console's test hook.
 #include "textio/channel_state.hpp"
 #include "textio/records.hpp"
 
@@ -16,7 +18,7 @@ namespace yagi::textio {
 namespace detail {
 
 namespace {
-Channel g_channels[MAX_CHANNEL + 1];
+constinit Channel g_channels[MAX_CHANNEL + 1];
 int g_console_fd = 1;
 
 void flush_out(Channel& c, int unit, FileFault* f);
@@ -78,10 +80,20 @@ void fill_fault(FileFault& f, FaultKind kind, const Channel& c, int unit,
 
 namespace {
 
+// Cuts a regular file to len bytes; false when that fails.
+bool cut_file(const Channel& c, off_t len) {
+  for (;;) {
+    if (::ftruncate(c.fd, len) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 // Writes out the bytes waiting in the channel's buffer. A failure marks the
-// channel failed (the rest is dropped) and is recorded in f.
+// channel failed (the rest is dropped) and is recorded in f; a file is then
+// cut back to the end of the last whole record that reached it.
 void flush_out(Channel& c, int unit, FileFault* f) {
   int done = 0;
+  bool failed_now = false;
   while (done < c.used && !c.failed) {
     const ssize_t n = ::write(c.fd, c.out + done, c.used - done);
     if (n > 0) {
@@ -89,11 +101,19 @@ void flush_out(Channel& c, int unit, FileFault* f) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      c.failed = true;
+      c.failed = failed_now = true;
       if (f && !f->valid) fill_fault(*f, FaultKind::WriteFailed, c, unit, c.records, 0);
     }
   }
+  if (!c.console) {
+    int i = c.nends;
+    while (i > 0 && c.ends[i - 1] > done) --i;
+    if (i > 0) c.kept = c.written + c.ends[i - 1];
+    c.written += done;
+    if (failed_now && c.regular) cut_file(c, c.kept);
+  }
   c.used = 0;
+  c.nends = 0;
 }
 
 } // namespace
@@ -112,7 +132,15 @@ void close_channel(int unit, FileFault* f) {
     }
     flush_out(c, unit, f);
   } else {
-    if (c.writing) flush_out(c, unit, f);
+    if (c.writing) {
+      flush_out(c, unit, f);
+      // What is left of the file's old content goes.
+      if (!c.failed && c.regular && c.old_size > c.written &&
+          !cut_file(c, c.written)) {
+        c.failed = true;
+        if (f && !f->valid) fill_fault(*f, FaultKind::WriteFailed, c, unit, c.records, 0);
+      }
+    }
     if (::close(c.fd) != 0 && errno != EINTR && f && !f->valid)
       fill_fault(*f, FaultKind::CloseFailed, c, unit, c.records, 0);
   }
@@ -124,11 +152,14 @@ void close_channel(int unit, FileFault* f) {
   c.any = false;
   c.got_first = false;
   c.eof = false;
-  c.fd = -1;
+  c.regular = false;
+  c.fd = 0;
   c.records = 0;
   c.column = 0;
   c.used = 0;
   c.in_pos = c.in_len = 0;
+  c.old_size = c.written = c.kept = 0;
+  c.nends = 0;
   c.name[0] = '\0';
 }
 
@@ -139,6 +170,20 @@ void close_all_quiet() {
 } // namespace detail
 
 using namespace detail;
+
+namespace {
+
+// open(2), again after an interrupted wait (a FIFO that nobody writes)
+// unless the interruption ends the run.
+int open_file(const char* name, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = ::open(name, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+    check_interrupt();
+  }
+}
+
+} // namespace
 
 void set_console_fd(int fd) {
   Channel& c = slot(CH_CONSOLE);
@@ -153,13 +198,13 @@ bool open(int channel, const char* name, bool must_exist) {
   if (c.open) close(channel);
 
   bool readonly = false;
-  int fd = ::open(name, O_RDWR | O_CLOEXEC);
+  int fd = open_file(name, O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno != ENOENT) {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    fd = open_file(name, O_RDONLY | O_CLOEXEC);
     readonly = fd >= 0;
   }
   if (fd < 0 && errno == ENOENT && !must_exist) {
-    fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd = open_file(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   }
   // A directory of that name is no file: it can be neither opened as one
   // nor created.
@@ -183,11 +228,14 @@ bool open(int channel, const char* name, bool must_exist) {
   c.writing = false;
   c.failed = false;
   c.eof = false;
+  c.regular = false;
   c.fd = fd;
   c.records = 0;
   c.column = 0;
   c.used = 0;
   c.in_pos = c.in_len = 0;
+  c.old_size = c.written = c.kept = 0;
+  c.nends = 0;
   std::strcpy(c.name, name);
   return true;
 }

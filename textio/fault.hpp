@@ -45,11 +45,16 @@ public:
 };
 
 // Installs the floating-point traps (invalid, division by zero, overflow,
-// underflow) and the SIGINT handler. Called once at program start.
+// underflow) and the handlers of SIGINT, SIGTERM and SIGHUP (the last two
+// left ignored when the program was started with them ignored); SIGPIPE
+// and SIGXFSZ are ignored, so that the writes fail instead. Called once at
+// program start.
 void install_fault_handlers();
 
-// Acts on a pending interruption (close all, status 1). The record layer
-// calls it before every record it writes; long computations may call it.
+// Acts on a pending interruption, SIGINT, SIGTERM or SIGHUP ("^C" for
+// SIGINT alone, close all, status 1). The record layer calls it before
+// every record it writes or reads, at every refill of an input buffer and
+// when a blocked open or read is interrupted; long computations may call it.
 void check_interrupt();
 
 // Replaces the process exit for the stop, the report and the interruption

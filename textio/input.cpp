@@ -1,6 +1,8 @@
 // Input of a file channel, byte by byte through its buffer: a Ctrl-Z ends
 // the file (neither it nor anything after it is read); a failing read is a
-// fault of its own.
+// fault of its own. An interruption is acted on at every refill and when a
+// read waits in vain (a FIFO that nobody writes), so that neither an
+// endless record nor a blocked read keeps the run going.
 #include "textio/channel_state.hpp"
 
 #include <cerrno>
@@ -16,6 +18,7 @@ constexpr unsigned char CTRL_Z = 26;
 bool fill(Channel& c, int unit) {
   if (c.eof) return false;
   while (c.in_pos == c.in_len) {
+    check_interrupt();
     const ssize_t n = ::read(c.fd, c.in, BUF_SIZE);
     if (n > 0) {
       c.in_pos = 0;

@@ -1,7 +1,8 @@
 // Output of records, byte by byte: the console's line control (the first
 // character of each record moves the cursor and is not shown), CR LF after
-// each file record, an output file emptied by its first record, and the
-// buffers written out (the console at the end of every record).
+// each file record (whose end is noted for a cut after a failed write), an
+// output file written over from its start from its first record on, and
+// the buffers written out (the console at the end of every record).
 #include "textio/channel_state.hpp"
 
 #include <cstring>
@@ -17,7 +18,12 @@ namespace {
 void flush_or_fault(Channel& c, int unit) {
   FileFault f;
   flush_channel(c, unit, &f);
-  if (f.valid) raise_file_fault(f);
+  if (f.valid) {
+    // A terminal that went away fails its writes after its hang-up signal:
+    // the run then ends as that signal asks.
+    check_interrupt();
+    raise_file_fault(f);
+  }
 }
 
 void emit(Channel& c, int unit, const char* s, int n) {
@@ -58,8 +64,10 @@ void emit_control(Channel& c, int unit, char ch) {
   }
 }
 
-// First record after the open: the file is emptied (a read-only file is a
-// failed write at once).
+// First record after the open (a read-only file is a failed write at
+// once). A regular file is written over from its start rather than emptied
+// first, which costs a file system far more; the close cuts it to its new
+// length, so that until the first buffer goes out it keeps its old bytes.
 void start_output(Channel& c, int unit) {
   if (c.readonly) {
     c.failed = true;
@@ -67,18 +75,19 @@ void start_output(Channel& c, int unit) {
     fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
     raise_file_fault(f);
   }
-  // An empty file is not truncated: on some file systems (ext4) cutting a
-  // file to length 0 makes its close start writing it out at once.
   struct stat st;
   if (::fstat(c.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if ((st.st_size > 0 && ::ftruncate(c.fd, 0) != 0) ||
-        ::lseek(c.fd, 0, SEEK_SET) != 0) {
+    if (::lseek(c.fd, 0, SEEK_SET) != 0) {
       c.failed = true;
       FileFault f;
       fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
       raise_file_fault(f);
     }
+    c.regular = true;
+    c.old_size = st.st_size;
   }
+  c.written = c.kept = 0;
+  c.nends = 0;
   c.writing = true;
   c.eof = false;
   c.in_pos = c.in_len = 0;
@@ -113,6 +122,7 @@ void end_record(Channel& c, int unit) {
     flush_or_fault(c, unit);
   } else {
     emit(c, unit, "\r\n", 2);
+    c.ends[c.nends++] = static_cast<std::uint16_t>(c.used);
   }
   c.column = 0;
 }

@@ -1,9 +1,11 @@
 // The arithmetic faults and the interruption: the hardware floating-point
 // traps (invalid operation, division by zero, overflow, underflow) with a
 // SIGFPE handler that turns the trap into the error report of its kind, and
-// a SIGINT handler whose flag is acted on before the next record is written:
-// "^C" on the console (unless the terminal echoes it), every channel closed
-// with what it holds, status 1.
+// handlers of SIGINT, SIGTERM and SIGHUP whose flag is acted on before the
+// next record is written or read, at every refill of an input buffer and
+// when a blocked open or read is interrupted: "^C" on the console for
+// SIGINT (unless the terminal echoes it), every channel closed with what
+// it holds, status 1.
 #include "textio/channel_state.hpp"
 #include "textio/fault.hpp"
 
@@ -17,9 +19,33 @@ namespace yagi::textio {
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// The signal that asks the run to end (the first one), 0 while none has.
+volatile std::sig_atomic_t g_end_signal = 0;
 
-void on_sigint(int) { g_interrupted = 1; }
+void on_end_signal(int sig) {
+  if (g_end_signal == 0) g_end_signal = sig;
+}
+
+// Without SA_RESTART, so that a wait in open or read returns and the flag
+// is seen. A signal that the program was started with ignored (nohup)
+// stays ignored, unless always is set.
+void catch_end_signal(int sig, bool always) {
+  struct sigaction old {};
+  if (!always && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+    return;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_end_signal;
+  sa.sa_flags = 0;
+  sigaction(sig, &sa, nullptr);
+}
+
+void ignore_signal(int sig) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = SIG_IGN;
+  sigaction(sig, &sa, nullptr);
+}
 
 void on_sigfpe(int, siginfo_t* info, void*) {
   FaultKind k = FaultKind::FpInvalid;
@@ -60,17 +86,14 @@ void install_fault_handlers() {
   sa.sa_flags = SA_SIGINFO;
   sigaction(SIGFPE, &sa, nullptr);
 
-  struct sigaction si {};
-  sigemptyset(&si.sa_mask);
-  si.sa_handler = on_sigint;
-  si.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &si, nullptr);
+  catch_end_signal(SIGINT, true);
+  catch_end_signal(SIGTERM, false);
+  catch_end_signal(SIGHUP, false);
 
-  // A closed pipe on standard output is a failed write, not a silent end.
-  struct sigaction sp {};
-  sigemptyset(&sp.sa_mask);
-  sp.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &sp, nullptr);
+  // A closed pipe on standard output, and a file grown to the size limit of
+  // the process, are failed writes, not a silent end or a half record.
+  ignore_signal(SIGPIPE);
+  ignore_signal(SIGXFSZ);
 
   std::feclearexcept(FE_ALL_EXCEPT);
   if (feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW) == -1) {
@@ -83,9 +106,11 @@ void install_fault_handlers() {
 }
 
 void check_interrupt() {
-  if (!g_interrupted) return;
-  g_interrupted = 0;
-  if (!detail::console_is_echoing_terminal()) detail::put_raw_console("^C", 2);
+  const int sig = g_end_signal;
+  if (sig == 0) return;
+  g_end_signal = 0;
+  if (sig == SIGINT && !detail::console_is_echoing_terminal())
+    detail::put_raw_console("^C", 2);
   detail::close_all_quiet();
   detail::end_process(1);
 }
