@@ -37,6 +37,7 @@
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 #include "xcheck_util.hpp"
+#include "support/temp_root.hpp"
 
 namespace xcheck {
 namespace {
@@ -134,8 +135,8 @@ protected:
     t::close_all();
     m::reset_blocks();
     o::optwrk = o::Optwrk{};
-    char tmpl[] = "/tmp/xcheck-driver-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = (support::temp_root() / "xcheck-driver-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     const fs::path src = fs::path(YAGI_SOURCE_DIR) / "examples" / GetParam().fixture;
     for (const char* f : {"INPUT.YAG", "CONFIG.DAT", "WEIGHTS.DAT"})

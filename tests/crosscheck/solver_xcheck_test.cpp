@@ -29,6 +29,7 @@
 #include "solver/solver.hpp"
 #include "textio/records.hpp"
 #include "xcheck_util.hpp"
+#include "support/temp_root.hpp"
 
 namespace xcheck {
 namespace {
@@ -291,11 +292,11 @@ std::string slurp(const char* path) {
 // against records formed from the reference pattern with the same layout.
 TEST(PatternTableXcheck, TableGivesTheReferenceRecords) {
   namespace t = yagi::textio;
-  char tmpl[] = "/tmp/xcheck-table-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string tmpl = (support::temp_root() / "xcheck-table-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
   char old[4096];
   ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(::chdir(tmpl), 0);
+  ASSERT_EQ(::chdir(tmpl.c_str()), 0);
   t::close_all();
   const int con = ::open("CONSOLE.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   t::set_console_fd(con);

@@ -20,6 +20,7 @@
 #include "input/inyag.hpp"
 #include "model/blocks.hpp"
 #include "support/files.hpp"
+#include "support/temp_root.hpp"
 #include "textio/fault.hpp"
 
 namespace yagi::input::testing {
@@ -71,8 +72,8 @@ protected:
     GTEST_FLAG_SET(death_test_style, "fast");
     model::reset_blocks();
     old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/yagi-input-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = (support::temp_root() / "yagi-input-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     std::filesystem::current_path(dir_);
   }

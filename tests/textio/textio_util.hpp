@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/files.hpp"
+#include "support/temp_root.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 
@@ -36,8 +37,8 @@ class TextioTest : public ::testing::Test {
 protected:
   void SetUp() override {
     yagi::textio::close_all();
-    char tmpl[] = "/tmp/textio-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = (support::temp_root() / "textio-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     ::chmod(dir_.c_str(), 0777);
     char cwd[4096];
