@@ -6,6 +6,7 @@
 // allocate nothing, since a long jump skips every destructor.
 #include "fuzz/harness.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/temp_root.hpp"
 
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
@@ -69,14 +72,34 @@ int mem_file(const char* name) {
   return fd;
 }
 
+char g_scratch_path[4096];
+pid_t g_scratch_owner = 0;
+
+// At the end of the process the scratch directory goes, with its files
+// (not in a forked child, whose parent still uses it).
+void remove_scratch() {
+  if (::getpid() != g_scratch_owner) return;
+  if (DIR* d = ::fdopendir(::dup(g_scratch))) {
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        ::unlinkat(g_scratch, e->d_name, 0);
+    ::closedir(d);
+  }
+  ::rmdir(g_scratch_path);
+}
+
 void setup() {
   if (g_ready) return;
-  const char* roots[] = {"/dev/shm", "/tmp"};
+  // In memory where it can be, unless the tests name their temporary
+  // directory.
+  const std::string tmp = support::temp_root().string();
+  const char* roots[] = {std::getenv("TEST_TMPDIR") ? tmp.c_str() : "/dev/shm", tmp.c_str()};
   for (const char* root : roots) {
-    char tmpl[64];
-    std::snprintf(tmpl, sizeof tmpl, "%s/yagi-fuzz-XXXXXX", root);
-    if (::mkdtemp(tmpl) != nullptr) {
-      g_scratch = ::open(tmpl, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::snprintf(g_scratch_path, sizeof g_scratch_path, "%s/yagi-fuzz-XXXXXX", root);
+    if (::mkdtemp(g_scratch_path) != nullptr) {
+      g_scratch = ::open(g_scratch_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      g_scratch_owner = ::getpid();
+      std::atexit(remove_scratch);
       break;
     }
   }
