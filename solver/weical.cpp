@@ -6,7 +6,14 @@
 //
 // The azimuths restart at the same value with the same additions for every
 // polar angle, so their sines and cosines are formed once into a table.
-// A phase of zero needs no sine and cosine.
+// A phase of zero needs no sine and cosine. An antenna whose offsets equal
+// an earlier antenna's, or their negatives, sees that antenna's phase, or
+// its exact negative (products and sums of negated values are the negated
+// results), at every grid point: it takes the earlier antenna's cosine and
+// its sine, negated for the opposite phase (the sine is odd and the cosine
+// even, to the bit). Without offsets every phase is +-0 wherever no product
+// can overflow or underflow: each antenna then adds 1 to the cosine sum and
+// +-0 to the sine sum, which is +0, so the squared array factor is NANT^2.
 //
 // The weights of the last call are kept with what they were formed from:
 // the antenna count, the offsets and KD = DIST*WAVEK. When every offset is
@@ -44,6 +51,39 @@ constinit LastWeights last;
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
+// True when KD's products with the grid's sines and cosines (none below
+// 0.005 in magnitude) can neither overflow nor underflow.
+inline bool harmless_kd(double kd) {
+  const double a = std::fabs(kd);
+  return a == 0.0 || (a > 1e-280 && a < 1e280);
+}
+
+// For each antenna k, the first earlier antenna with the same offsets or
+// their negatives (-1 for none), and whether they are negated.
+struct Twins {
+  int of[MAXANT];
+  bool flip[MAXANT];
+};
+
+void find_twins(int nuse, const double* xant, const double* yant, Twins& t) {
+  for (int k = 0; k < nuse; ++k) {
+    t.of[k] = -1;
+    t.flip[k] = false;
+    for (int m = 0; m < k; ++m) {
+      if (t.of[m] >= 0) continue; // its own twin is earlier still
+      if (xant[m] == xant[k] && yant[m] == yant[k]) {
+        t.of[k] = m;
+        break;
+      }
+      if (xant[m] == -xant[k] && yant[m] == -yant[k]) {
+        t.of[k] = m;
+        t.flip[k] = true;
+        break;
+      }
+    }
+  }
+}
+
 // True when the kept weights are those that the inputs give.
 bool same_inputs(int nant, int nuse, const double* xant, const double* yant,
                  double kd, bool offsets) {
@@ -52,8 +92,7 @@ bool same_inputs(int nant, int nuse, const double* xant, const double* yant,
     if (last.xant[k] != bits(xant[k]) || last.yant[k] != bits(yant[k]))
       return false;
   if (offsets) return last.kd == bits(kd);
-  const double a = std::fabs(kd);
-  return last.kd == bits(kd) || a == 0.0 || (a > 1e-280 && a < 1e280);
+  return last.kd == bits(kd) || harmless_kd(kd);
 }
 
 } // namespace
@@ -88,6 +127,13 @@ void weical() {
     textio::fsincos(phi, sinph[j], cosph[j]);
   }
 
+  // Without offsets (and where no product of KD can trap) the squared
+  // array factor is the same at every grid point.
+  const bool in_phase = !offsets && harmless_kd(kd);
+  const double af2_in_phase = static_cast<double>(nuse) * nuse;
+  Twins twins;
+  if (!in_phase) find_twins(nuse, xant, yant, twins);
+
   double theta = th0;
   for (int i = 1; i <= N2; ++i) {
     theta = theta + dth;
@@ -96,27 +142,37 @@ void weical() {
     double sum = 0.0;
     for (int j = 0; j < N2; ++j) {
       const double u = sinth * cosph[j];
-      const double ax = kds * cosph[j];
-      const double ay = kds * sinph[j];
-      double sumc = 0.0;
-      double sums = 0.0;
-      for (int k = 0; k < nuse; ++k) {
-        const double ph = ax * xant[k] + ay * yant[k];
-        double sn, cs;
-        if (ph == 0.0) {
-          // sin(+-0) = +-0 and cos(+-0) = 1 exactly: an antenna without
-          // offsets (or a grid point that sees it in phase).
-          sn = ph;
-          cs = 1.0;
-        } else {
-          textio::fsincos(ph, sn, cs);
+      double af2 = af2_in_phase;
+      if (!in_phase) {
+        const double ax = kds * cosph[j];
+        const double ay = kds * sinph[j];
+        double sumc = 0.0;
+        double sums = 0.0;
+        double snk[MAXANT], csk[MAXANT];
+        for (int k = 0; k < nuse; ++k) {
+          const double ph = ax * xant[k] + ay * yant[k];
+          double sn, cs;
+          if (ph == 0.0) {
+            // sin(+-0) = +-0 and cos(+-0) = 1 exactly: an antenna without
+            // offsets (or a grid point that sees it in phase).
+            sn = ph;
+            cs = 1.0;
+          } else if (const int m = twins.of[k]; m >= 0) {
+            sn = twins.flip[k] ? -snk[m] : snk[m];
+            cs = csk[m];
+          } else {
+            textio::fsincos(ph, sn, cs);
+          }
+          snk[k] = sn;
+          csk[k] = cs;
+          sumc = sumc + cs;
+          sums = sums + sn;
         }
-        sumc = sumc + cs;
-        sums = sums + sn;
+        af2 = sumc * sumc + sums * sums;
       }
       const double d =
           textio::fcos(PI * u / 2.0) / textio::fsqrt(1.0 - u * u);
-      sum = sum + (sumc * sumc + sums * sums) * d * d;
+      sum = sum + af2 * d * d;
     }
     patres.wpat(i) = textio::fsqrt(sum * sinth);
   }
