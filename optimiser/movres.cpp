@@ -5,9 +5,9 @@
 // position over the gain. The merit RESNRM is the root sum of squares of
 // the values themselves, whatever is stored (values, or their changes
 // against RES0).
+#include "figures/figures.hpp"
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
-#include "runs/report.hpp"
 #include "textio/fault.hpp"
 #include "textio/fpmath.hpp"
 #include "textio/records.hpp"
@@ -59,8 +59,8 @@ void movres(double* rvec, int ipert, int iprint) {
   sc.nres = nres;
   sc.resnrm = textio::fsqrt(resnrm);
 
-  const double gdbm = runs::gain_db(sc.gain);
-  const double fbdb = runs::fb_db(sc.bfrat);
+  const double gdbm = figures::gain_db(sc.gain);
+  const double fbdb = figures::fb_db(sc.bfrat);
   if (iprint != 0) {
     static const textio::Layout L_PROGRESS(
         R"((I3, ":", F9.6, " G=", F7.4, "dB", " E=", F6.3, "%", " Z=", 2F7.3, " F/B=", F4.1, "dB", I3, F10.7))");

@@ -2,8 +2,9 @@
 // count, diameter of element 1, one record per element with its position,
 // half length and full length in millimetres, and a closing one-blank
 // record), written into the run's output file only.
+#include "figures/figures.hpp"
 #include "model/blocks.hpp"
-#include "runs/report.hpp"
+#include "runs/sweep.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 
@@ -16,7 +17,7 @@ void dimwr8() {
   textio::RoutineScope scope("DIMWR8");
   static const textio::Layout EL(
       R"L((F9.3, F9.3, "   Corr:  (0=>", F7.1, ")  (-7=>", F7.1, ")  (-15=>", F7.1, ")"))L");
-  write_dimension_head(textio::CH_OUTPUT);
+  figures::write_dimension_head(textio::CH_OUTPUT);
   for (int i = 1; i <= scalrs.nelem; ++i) {
     const double full = 2000.0 * eltab.elen(i);
     textio::write(textio::CH_OUTPUT, EL,

@@ -6,9 +6,9 @@
 // console. A sweep whose lowest point lies below 0 MHz is refused with a
 // message before its first row; a point at exactly 0 MHz is analysed and
 // ends the run with the analysis's arithmetic fault.
+#include "figures/figures.hpp"
 #include "model/blocks.hpp"
 #include "model/limits.hpp"
-#include "runs/report.hpp"
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "solver/solver.hpp"
@@ -24,14 +24,14 @@ using model::scalrs;
 void write_freq_row() {
   static const textio::Layout ROW(
       "(F8.2, F9.4, F8.3, 2F8.2, F7.1, F7.2, F9.3)");
-  const double gdb = gain_db(scalrs.gain);
-  const double fbdb = fb_db(scalrs.bfrat);
-  const double rho = rho50(scalrs.zre, scalrs.zim);
-  const double s = swr(rho);
+  const double gdb = figures::gain_db(scalrs.gain);
+  const double fbdb = figures::fb_db(scalrs.bfrat);
+  const double rho = figures::rho50(scalrs.zre, scalrs.zim);
+  const double s = figures::swr(rho);
   for (int ch : {textio::CH_CONSOLE, textio::CH_OUTPUT}) {
     // The last item is formed anew for each record, after the other seven.
     const double eff = 100.0 * scalrs.eff;
-    const double rdb = rho_db(rho);
+    const double rdb = figures::rho_db(rho);
     textio::write(ch, ROW,
                   {anthdr.fmhz, gdb, eff, scalrs.zre, scalrs.zim, fbdb, s,
                    rdb});

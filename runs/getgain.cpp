@@ -2,8 +2,8 @@
 // distance of the layout. PATTERN.DAT receives the header, the title, the
 // dimension block and the pattern table (written by the analysis itself in
 // this mode); the console the header, the table and the summary line.
+#include "figures/figures.hpp"
 #include "model/blocks.hpp"
-#include "runs/report.hpp"
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "solver/solver.hpp"
@@ -28,8 +28,8 @@ void getgain() {
   solver::weical();
   solver::yagber();
 
-  const double gdb = gain_db(scalrs.gain);
-  write_summary(textio::CH_CONSOLE, gdb);
+  const double gdb = figures::gain_db(scalrs.gain);
+  figures::write_summary(textio::CH_CONSOLE, gdb);
   textio::stop();
 }
 

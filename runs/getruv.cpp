@@ -4,8 +4,8 @@
 // console. A layout whose distance would never pass DEND (a step that is not
 // positive, or too small to change DIST) is refused with a message instead
 // of running forever.
+#include "figures/figures.hpp"
 #include "model/blocks.hpp"
-#include "runs/report.hpp"
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "solver/solver.hpp"
@@ -21,10 +21,10 @@ using model::scalrs;
 void write_stack_row() {
   static const textio::Layout ROW(
       "(F7.2, F8.2, F9.4, F8.3, 2F8.2, F7.1, F7.2)");
-  const double gdb = gain_db(scalrs.gain);
-  const double fbdb = fb_db(scalrs.bfrat);
-  const double rho = rho50(scalrs.zre, scalrs.zim);
-  const double s = swr(rho);
+  const double gdb = figures::gain_db(scalrs.gain);
+  const double fbdb = figures::fb_db(scalrs.bfrat);
+  const double rho = figures::rho50(scalrs.zre, scalrs.zim);
+  const double s = figures::swr(rho);
   for (int ch : {textio::CH_CONSOLE, textio::CH_OUTPUT}) {
     textio::write(ch, ROW,
                   {layout.dist, anthdr.fmhz, gdb, 100.0 * scalrs.eff,

@@ -1,23 +1,9 @@
-// Derived figures of an analysis, the summary record ("G=" ...) and the
-// dimension block that the report files carry after their title.
+// Transitional: the derived figures moved to figures/figures.hpp. Kept
+// only until the last file that includes this one is switched over.
 #pragma once
 
+#include "figures/figures.hpp"
+
 namespace yagi::runs {
-
-double gain_db(double gain);           // GDB = 10 ln(GAIN) / ln 10
-double fb_db(double bfrat);            // FBDB = 10 ln(BFRAT) / (-ln 10)
-double rho50(double zre, double zim);  // reflection coefficient against 50 ohm
-double swr(double rho);                // (1 + RHO) / (1 - RHO)
-double rho_db(double rho);             // 20 ln(RHO) / ln 10
-
-// The summary record with GAIN, gdb, BFRAT, EFF, ZRE, ZIM to a channel.
-void write_summary(int channel, double gdb);
-
-// The first three records of the dimension block (design frequency, element
-// count, diameter of element 1) to a channel.
-void write_dimension_head(int channel);
-
-// The whole dimension block into the run's output file (channel 8).
-void dimwr8();
-
+using namespace yagi::figures;
 } // namespace yagi::runs

@@ -1,9 +1,13 @@
 // Pieces that the three analysis runs share or that their tests drive on
-// their own: the opening block of a report file, the table rows of the two
-// sweeps, and the spacing and count of the frequency sweep.
+// their own: the dimension block and the opening block of a report file,
+// the table rows of the two sweeps, and the spacing and count of the
+// frequency sweep.
 #pragma once
 
 namespace yagi::runs {
+
+// The whole dimension block into the run's output file (channel 8).
+void dimwr8();
 
 // Into the output file: a one-blank record, the 79-column title, the
 // dimension block (DIMWR8) and another one-blank record.

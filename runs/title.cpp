@@ -2,7 +2,6 @@
 // one-blank record, the antenna title in 79 columns, the dimension block and
 // one more one-blank record.
 #include "model/blocks.hpp"
-#include "runs/report.hpp"
 #include "runs/sweep.hpp"
 #include "textio/records.hpp"
 

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "model/blocks.hpp"
-#include "runs/report.hpp"
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "runs_helpers.hpp"

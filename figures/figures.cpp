@@ -3,16 +3,15 @@
 // dB), the one-line summary record and the first three records of the
 // dimension block. Every logarithm is natural, divided by ln 10 afterwards;
 // the order of the operations is the one written in each function.
-#include "runs/report.hpp"
+#include "figures/figures.hpp"
 
 #include "model/blocks.hpp"
 #include "textio/fault.hpp"
 #include "textio/fpmath.hpp"
 #include "textio/records.hpp"
 
-namespace yagi::runs {
+namespace yagi::figures {
 
-using model::anthdr;
 using model::eltab;
 using model::scalrs;
 using textio::fault;
@@ -58,4 +57,4 @@ void write_dimension_head(int channel) {
   textio::write(channel, DIA, {2000.0 * eltab.erad(1)});
 }
 
-} // namespace yagi::runs
+} // namespace yagi::figures
