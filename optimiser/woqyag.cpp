@@ -6,30 +6,64 @@
 // The file is the user's best design so far, so a new one is written
 // beside it and put in its place only once it is complete and closed: an
 // interruption or fault while writing leaves the previous design intact.
-// The two files change places in one step and the old design is then
-// removed (on ext4 this avoids the write-out that renaming over an existing
-// file starts, thousands of times in a run); where the exchange is not
-// available, the new file is renamed over the old one.
+// The file beside it is the run's own ("WOQ.YAG.<process id>.tmp", made
+// exclusively, so that runs sharing the directory never write each other's
+// and a user's file of any such name is left alone); every end of the run
+// removes it. The two files change places in one step, and the file that
+// comes out, the design before, is written over at the next step, so that
+// no file is made or removed per step. Where the file system cannot
+// exchange two files, the new one is renamed over the old one.
 // A WOQ.YAG that exists but may not be written to is written in place, so
 // that the run ends on the failed write as it would for any output file;
 // so is an existing WOQ.YAG in a directory where no new file may be
-// created. When neither file can be had, the report names WOQ.YAG.
+// created. When neither file can be had, and in every report, the file
+// named is WOQ.YAG.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
-#include "runs/report.hpp"
+#include "figures/figures.hpp"
+#include "textio/cleanup.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
+#include "textio/stand_in.hpp"
 
 namespace yagi::optimiser {
 
 namespace {
 constexpr const char* WOQ_NAME = "WOQ.YAG";
-constexpr const char* WOQ_TEMP = "WOQ.YAG.tmp";
+
+// Names tried for the run's own file before the directory counts as one in
+// which no file can be made.
+constexpr int TEMP_NAMES = 100;
+
+// A file by its identity on the file system.
+struct FileId {
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool is(const struct stat& st) const {
+    return known && st.st_dev == dev && st.st_ino == ino;
+  }
+};
+
+// The files put in place of WOQ.YAG by the last two rewrites of this run:
+// [0] the last, [1] the one before, which the last exchange brought back
+// under the run's own name. A harness may make several runs in one
+// process: what an earlier run knew is forgotten.
+FileId g_placed[2];
+unsigned g_run_ends = 0; // ends the process had been through at the last rewrite
+
+void forget_earlier_runs() {
+  const unsigned ends = textio::ends_so_far();
+  if (ends == g_run_ends) return;
+  g_run_ends = ends;
+  g_placed[0] = g_placed[1] = FileId{};
+}
 
 // True when WOQ.YAG exists but cannot be opened for writing.
 bool exists_unwritable() {
@@ -41,24 +75,62 @@ bool exists_unwritable() {
   return errno != ENOENT;
 }
 
-// True when the file beside WOQ.YAG can be created (or opened) for writing.
-bool temp_creatable() {
-  const int fd = ::open(WOQ_TEMP, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+// Makes the run's own empty file beside WOQ.YAG, under the first free name,
+// and names it for removal at every end. False when none can be made.
+bool create_temp(char (&name)[textio::MAX_REMOVED_NAME]) {
+  const long pid = static_cast<long>(::getpid());
+  for (int k = 0; k < TEMP_NAMES; ++k) {
+    if (k == 0)
+      std::snprintf(name, sizeof name, "%s.%ld.tmp", WOQ_NAME, pid);
+    else
+      std::snprintf(name, sizeof name, "%s.%ld-%d.tmp", WOQ_NAME, pid, k);
+    const int fd =
+        ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      if (textio::remove_at_end(name)) return true;
+      ::unlink(name);
+      return false;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
-// Puts the complete new file in place of WOQ.YAG.
-bool replace_woq() {
-#ifdef RENAME_EXCHANGE
-  if (::renameat2(AT_FDCWD, WOQ_TEMP, AT_FDCWD, WOQ_NAME, RENAME_EXCHANGE) ==
-      0) {
-    ::unlink(WOQ_TEMP); // now the previous design
-    return true;
+// Opens channel 8 on the run's own file for the new design; st receives
+// its status. The file that the last exchange brought back is written over
+// when it is the design put in place the step before and no other name
+// shares it; anything else found under the run's name is removed and a new
+// file made. False when the new design is to be written in place.
+bool open_temp(struct stat& st) {
+  forget_earlier_runs();
+  if (const char* kept = textio::file_removed_at_end()) {
+    if (textio::open_stand_in(textio::CH_OUTPUT, kept, WOQ_NAME, st)) {
+      if (st.st_nlink == 1 && g_placed[1].is(st)) return true;
+      textio::close(textio::CH_OUTPUT);
+    }
+    ::unlink(kept);
+    textio::keep_at_end();
   }
-#endif
-  return std::rename(WOQ_TEMP, WOQ_NAME) == 0;
+  if (exists_unwritable()) return false;
+  char name[textio::MAX_REMOVED_NAME];
+  if (!create_temp(name)) return false;
+  if (textio::open_stand_in(textio::CH_OUTPUT, name, WOQ_NAME, st))
+    return true;
+  ::unlink(name);
+  textio::keep_at_end();
+  return false;
+}
+
+// Puts the complete new design in place of WOQ.YAG and notes which file it
+// is.
+void place_temp(const struct stat& st) {
+  const char* temp = textio::file_removed_at_end();
+  const textio::Placed how =
+      textio::close_in_place_of(textio::CH_OUTPUT, temp, WOQ_NAME);
+  if (how == textio::Placed::Renamed) textio::keep_at_end();
+  g_placed[1] = g_placed[0];
+  g_placed[0] = FileId{true, st.st_dev, st.st_ino};
 }
 
 } // namespace
@@ -77,12 +149,13 @@ void woqyag() {
   // In place when the old file may not be written (the write then fails as
   // for any output file), or when no file can be made beside it: an
   // existing WOQ.YAG is then rewritten, a missing one reported by its name.
-  const bool in_place = exists_unwritable() || !temp_creatable();
-  open(CH_OUTPUT, in_place ? WOQ_NAME : WOQ_TEMP, false);
+  struct stat temp_st;
+  const bool in_place = !open_temp(temp_st);
+  if (in_place) open(CH_OUTPUT, WOQ_NAME, false);
   write(CH_OUTPUT, L_HEAD,
         {model::layout.nant, model::layout.dist, w.znom, w.effwei, w.zwei,
          w.bkwei, w.xzwei});
-  runs::write_dimension_head(CH_OUTPUT);
+  figures::write_dimension_head(CH_OUTPUT);
   double diaout = el.erad(1);
   for (int i = 1; i <= nelem; ++i) {
     if (el.erad(i) != diaout) {
@@ -99,10 +172,12 @@ void woqyag() {
   for (int i = 1; i <= nelem; ++i) mm[i - 1] = 1000.0 * el.epos(i);
   write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
 
-  const double gdbo = runs::gain_db(model::scalrs.gain);
-  runs::write_summary(CH_OUTPUT, gdbo);
-  close(CH_OUTPUT);
-  if (!in_place && !replace_woq()) fault(FaultKind::WriteFailed);
+  const double gdbo = figures::gain_db(model::scalrs.gain);
+  figures::write_summary(CH_OUTPUT, gdbo);
+  if (in_place)
+    close(CH_OUTPUT);
+  else
+    place_temp(temp_st);
 }
 
 } // namespace yagi::optimiser

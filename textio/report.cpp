@@ -2,8 +2,10 @@
 // failing close), the error report on standard error (close all, the fault's
 // text with its file, record and routine details, the callers one per line,
 // wrapped at 80 columns; status 4), the chain of active routines that the
-// report names, and the exit hook of a test harness.
+// report names, and the exit hook of a test harness. Every end removes the
+// temporary file that a writer left in the slot of textio/cleanup.hpp.
 #include "textio/channel_state.hpp"
+#include "textio/cleanup.hpp"
 #include "textio/fault.hpp"
 
 #include <cfenv>
@@ -180,6 +182,7 @@ private:
 namespace detail {
 
 void end_process(int status) {
+  remove_file_at_end();
   if (g_exit_hook) g_exit_hook(status);
   ::_exit(status);
 }
@@ -222,6 +225,7 @@ void reset_after_run() {
   g_depth = 0;
   g_reporting = false;
   detail::close_all_quiet();
+  detail::remove_file_at_end();
 }
 
 } // namespace yagi::textio
