@@ -5,6 +5,9 @@
 // digits of the exact value; a short rendering (26 significant digits)
 // decides the rounding unless its tail reads exactly "5000...", in which
 // case the full exact expansion (at most 767 significant digits) decides.
+// A value of a fixed field whose scaled value (times 10^d) is below 10^15
+// is rounded on its binary form with integers alone, which gives the same
+// digits without a rendering.
 // Everything is done on digit strings and integers: no floating-point
 // operation is performed on the value, so no floating-point exception can
 // arise, whatever the value (NaN, infinity, subnormal, huge).
@@ -160,6 +163,80 @@ void round_value(double ax, Pos pos, char* kept, int& nk, int& top) {
   round_at(g, pos(g.p), kept, nk, top);
 }
 
+// Powers of ten that fit in 64 bits.
+constexpr std::uint64_t POW10[20] = {1ULL,
+                                     10ULL,
+                                     100ULL,
+                                     1000ULL,
+                                     10000ULL,
+                                     100000ULL,
+                                     1000000ULL,
+                                     10000000ULL,
+                                     100000000ULL,
+                                     1000000000ULL,
+                                     10000000000ULL,
+                                     100000000000ULL,
+                                     1000000000000ULL,
+                                     10000000000000ULL,
+                                     100000000000000ULL,
+                                     1000000000000000ULL,
+                                     10000000000000000ULL,
+                                     100000000000000000ULL,
+                                     1000000000000000000ULL,
+                                     10000000000000000000ULL};
+
+// ax (> 0, finite) times 10^d rounded half away from zero to an integer,
+// exactly, from ax = m * 2^e: q = (m * 10^d) >> -e, up when the bits shifted
+// out are at least a half. Only where m * 10^d fits in 64 bits and the
+// exact scaled value is below 10^15; false elsewhere. There the leading
+// digit stands at most at position 14 - d (15 - d after a carry of the
+// short rendering), so the rounding position is -d whatever the rendering,
+// and the kept digits are those of q.
+bool round_scaled(double ax, int d, std::uint64_t& q) {
+  if (d < 0 || d > 19) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
+  const int be = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & 0xfffffffffffffULL;
+  int e;
+  if (be == 0) {
+    e = -1074;
+  } else {
+    m |= 1ULL << 52;
+    e = be - 1075;
+  }
+  if (e >= 0) return false; // at least 2^52
+  if (m > ~0ULL / POW10[d]) return false;
+  const std::uint64_t n = m * POW10[d];
+  const int s = -e;
+  if (s > 64) { // n < 2^64 <= half
+    q = 0;
+    return true;
+  }
+  if (s == 64) {
+    q = n >> 63;
+    return true;
+  }
+  const std::uint64_t whole = n >> s;
+  if (whole >= POW10[15]) return false;
+  const std::uint64_t rest = n & ((1ULL << s) - 1);
+  q = whole + (rest >= (1ULL << (s - 1)) ? 1 : 0);
+  return true;
+}
+
+// The kept digits of q (at most 20), as round_at gives them for the
+// rounding position -d: nk 0 when q is 0.
+void scaled_digits(std::uint64_t q, int d, char* kept, int& nk, int& top) {
+  char rev[20];
+  int n = 0;
+  while (q != 0) {
+    rev[n++] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  }
+  for (int i = 0; i < n; ++i) kept[i] = rev[n - 1 - i];
+  nk = n;
+  top = n - 1 - d;
+}
+
 void fill(char* out, int w, char c) {
   for (int i = 0; i < w; ++i) out[i] = c;
 }
@@ -202,8 +279,12 @@ void format_f(char* out, int w, int d, double v) {
   int nk = 0, top = 0;
   if (kind == Kind::Finite) {
     const double ax = magnitude(v);
-    round_value(ax, [d](int p) { return fixed_position(p, d); }, kept, nk,
-                top);
+    std::uint64_t q = 0;
+    if (round_scaled(ax, d, q))
+      scaled_digits(q, d, kept, nk, top);
+    else
+      round_value(ax, [d](int p) { return fixed_position(p, d); }, kept, nk,
+                  top);
   }
   if (nk == 0) neg = false; // a rounded zero has no sign
   const int intdigits = (nk > 0 && top >= 0) ? top + 1 : 0;
