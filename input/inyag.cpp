@@ -7,6 +7,7 @@
 #include "input/layoutfiles.hpp"
 #include "input/linbuf.hpp"
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 
@@ -22,9 +23,6 @@ using textio::Layout;
 using textio::Ref;
 
 namespace {
-
-// Millimetres per inch: single-precision 25.4 widened.
-constexpr double MM_PER_INCH = 25.399999618530273;
 
 // Largest element count that a 32-bit integer holds, plus one.
 constexpr double INT32_END = 2147483648.0;
@@ -52,32 +50,24 @@ void expect_line_end() {
   if (linbuf.ipos != 81) inerr();
 }
 
-} // namespace
+// Input error at IPOS unless the keyword stands there; IPOS then behind it.
+void expect_keyword(Keyword k) {
+  bool nomatch = false;
+  check(k, nomatch);
+  if (nomatch) inerr();
+}
 
-void inyag() {
-  textio::RoutineScope scope("INYAG");
-  static const Layout L_NOT_FOUND(R"((" INPUT.YAG NOT FOUND"))");
+// Line 1: the title, as it stands.
+void read_title() {
   static const Layout L_TITLE_IN(R"((79A))");
   static const Layout L_TITLE(R"((" ", 80A))");
-  static const Layout L_FREQ(R"((" FREQUENCIES:", 3F10.5))");
-  static const Layout L_NELEM(
-      R"((" NUMBER OF ELEMENTS=", I2, "  UNIT OF LENGTH=", F5.1, " mm"))");
-  static const Layout L_TOO_MANY(R"((" TOO MANY ELEMENTS"))");
-  static const Layout L_ELEMENT(R"((" N,POS,LEN,RAD", I3, 2F12.3, F10.6))");
-
-  for (int i = 1; i <= 3; ++i) scalrs.freq(i) = 0.0;
-
-  if (!textio::open(CH_INPUT, "INPUT.YAG", true)) {
-    textio::write(CH_CONSOLE, L_NOT_FOUND, {});
-    textio::stop();
-  }
-
-  // Line 1: the title, as it stands.
   textio::read(CH_INPUT, L_TITLE_IN, {Ref::chars(anthdr.title.data(), 79)});
   textio::write(CH_CONSOLE, L_TITLE, {Item::chars(anthdr.title.data(), 79)});
+}
 
-  // Line 2: one to three frequencies, then MHZ.
-  bool nomatch = false;
+// Line 2: one to three frequencies, then MHZ.
+void read_frequencies() {
+  static const Layout L_FREQ(R"((" FREQUENCIES:", 3F10.5))");
   next_line();
   for (int i = 1; i <= 3; ++i) {
     getnum(scalrs.freq(i));
@@ -85,12 +75,17 @@ void inyag() {
     if (i < 3 && linbuf.ipos <= 80 && linbuf.line(linbuf.ipos) == 'M') break;
   }
   rembln();
-  check(KEY_MHZ, nomatch);
-  if (nomatch) inerr();
+  expect_keyword(KEY_MHZ);
   expect_line_end();
   textio::write(CH_CONSOLE, L_FREQ, {Item::reals(scalrs.freq.at(1), 3)});
+}
 
-  // Line 3: the element count, ELEMENTS and the unit of length.
+// Line 3: the element count, ELEMENTS and the unit of length; returns the
+// millimetres per input unit. A count above the tables' ends the run.
+double read_count_and_unit() {
+  static const Layout L_NELEM(
+      R"((" NUMBER OF ELEMENTS=", I2, "  UNIT OF LENGTH=", F5.1, " mm"))");
+  static const Layout L_TOO_MANY(R"((" TOO MANY ELEMENTS"))");
   next_line();
   double xnel = 0.0;
   getnum(xnel);
@@ -101,17 +96,16 @@ void inyag() {
     inerr();
   }
   rembln();
-  check(KEY_ELEMENTS, nomatch);
-  if (nomatch) inerr();
+  expect_keyword(KEY_ELEMENTS);
   double unitmm = 0.0;
   rembln();
+  bool nomatch = false;
   check(KEY_MILLIMETERS, nomatch);
   if (!nomatch) {
     unitmm = 1.0;
   } else {
-    check(KEY_INCHES, nomatch);
-    if (nomatch) inerr();
-    unitmm = MM_PER_INCH;
+    expect_keyword(KEY_INCHES);
+    unitmm = model::MM_PER_INCH;
   }
   expect_line_end();
 
@@ -120,14 +114,19 @@ void inyag() {
     textio::stop();
   }
   textio::write(CH_CONSOLE, L_NELEM, {Item(scalrs.nelem), Item(unitmm)});
+  return unitmm;
+}
 
-  // Diameter and element lines; blank lines are skipped. One element line is
-  // read even for a count of 0.
+// Diameter and element lines, in the input unit; blank lines are skipped.
+// One element line is read even for a count of 0.
+void read_elements() {
+  static const Layout L_ELEMENT(R"((" N,POS,LEN,RAD", I3, 2F12.3, F10.6))");
   double diam = 0.0;
   int j = 1;
   for (;;) {
     next_line();
     if (linbuf.ipos == 81) continue;
+    bool nomatch = false;
     check(KEY_DIAMETER, nomatch);
     if (diam == 0.0 || !nomatch) {
       rembln();
@@ -150,13 +149,35 @@ void inyag() {
     ++j;
     if (j > scalrs.nelem) break;
   }
+}
 
-  // To metres: the product first, then the division.
+// The antenna's positions, half lengths and radii to metres: the product
+// first, then the division.
+void to_metres(double unitmm) {
   for (int i = 1; i <= scalrs.nelem; ++i) {
     eltab.epos(i) = unitmm * eltab.epos(i) / 1000.0;
     eltab.elen(i) = unitmm * eltab.elen(i) / 1000.0;
     eltab.erad(i) = unitmm * eltab.erad(i) / 1000.0;
   }
+}
+
+} // namespace
+
+void inyag() {
+  textio::RoutineScope scope("INYAG");
+  static const Layout L_NOT_FOUND(R"((" INPUT.YAG NOT FOUND"))");
+
+  for (int i = 1; i <= 3; ++i) scalrs.freq(i) = 0.0;
+
+  if (!textio::open(CH_INPUT, "INPUT.YAG", true)) {
+    textio::write(CH_CONSOLE, L_NOT_FOUND, {});
+    textio::stop();
+  }
+  read_title();
+  read_frequencies();
+  const double unitmm = read_count_and_unit();
+  read_elements();
+  to_metres(unitmm);
   textio::close(CH_INPUT);
 
   read_layout_files();

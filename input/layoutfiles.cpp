@@ -5,6 +5,7 @@
 #include "input/layoutfiles.hpp"
 
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 
@@ -16,9 +17,6 @@ using model::scalrs;
 using model::weight;
 using textio::CH_INPUT;
 using textio::Layout;
-
-// Speed of light in Mm/s: single-precision 299.8 widened.
-constexpr double LIGHT_MM_PER_S = 299.79998779296875;
 
 void read_layout_files() {
   static const Layout L_STACK(R"((I5, 4F10.5))");
@@ -51,7 +49,7 @@ void read_layout_files() {
   scalrs.ifr = 2;
   if (scalrs.freq(2) == 0.0) scalrs.ifr = 1;
   anthdr.fmhz = scalrs.freq(scalrs.ifr);
-  scalrs.wavek = (model::PI + model::PI) * anthdr.fmhz / LIGHT_MM_PER_S;
+  scalrs.wavek = model::wave_number(anthdr.fmhz);
 }
 
 } // namespace yagi::input

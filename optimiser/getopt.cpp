@@ -1,13 +1,15 @@
 // GETOPT: run mode 0, the optimisation of the half lengths and positions of
 // antenna 1 by damped least squares on the merit residuals. A machine of
-// eight states: start, reset of the search directions to unit vectors, base
-// point with a one-sided finite-difference Jacobian, solve of the damped
-// normal equations, trial, reject, accept (which rewrites WOQ.YAG), and new
-// Jacobian, every second one along the eigenvectors of the undamped normal
-// matrix. Runs until one of its stop rules, a message or a fault ends it.
+// eight states, one function each: start, reset of the search directions to
+// unit vectors, base point with a one-sided finite-difference Jacobian,
+// solve of the damped normal equations, trial, reject, accept (which
+// rewrites WOQ.YAG), and new Jacobian, every second one along the
+// eigenvectors of the undamped normal matrix. Runs until one of its stop
+// rules, a message or a fault ends it.
 #include <cmath>
 
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
 #include "solver/solver.hpp"
@@ -19,235 +21,279 @@ namespace yagi::optimiser {
 
 namespace {
 
-// Single-precision constants, used with their widened values.
-constexpr double ALAMB0 = 9.999999747378752E-05;   // initial damping 1.0E-4
-constexpr double STEP_LEN = 9.999999747378752E-06; // 1.0E-5 m; eigen divisor
-constexpr double STEP_POS = 1.9999999494757503E-05; // 2.0E-5 m
-constexpr double DAMP_DIV = 10000.0;
-constexpr double STEP_HIGH = 0.5;
-constexpr double STEP_LOW = 0.20000000298023224;    // 0.2
-constexpr double STEP_TINY = 0.0010000000474974513; // 0.001
-constexpr double COS_1 = 0.9900000095367432;        // 0.99
-constexpr double COS_2 = 0.800000011920929;         // 0.8
-constexpr double COS_3 = 0.6000000238418579;        // 0.6
-constexpr double DIV_1 = 10.0;
-constexpr double DIV_2 = 1.5;
-constexpr double DIV_3 = 1.2999999523162842; // 1.3
-constexpr double DIV_4 = 1.2000000476837158; // 1.2
-constexpr double ALAMB_MIN = 1.000000013351432E-10; // 1.0E-10
-constexpr int MAXBAD = 6;  // rejects before a new Jacobian
-constexpr int MAXJAC = 4;  // Jacobians without an accepted step
-constexpr double SCLT_MIN = 3.0;
-constexpr double PERT = 1.0;
+using model::Cplx;
+using model::eltab;
+using model::feeds;
+using model::layout;
+using model::patres;
+using model::scalrs;
+using model::weight;
+using model::zwork;
+// The widened constants of the driver.
+using model::DAMPING_DIAGONAL_DIVISOR;
+using model::DAMPING_START;
+using model::DAMPING_STOP_BELOW;
+using model::EIGEN_WEIGHT_LEAST_DIVISOR;
+using model::EIGENVALUE_UNIT;
+using model::HALF_LENGTH_STEP_M;
+using model::JACOBIAN_STEP_MULTIPLE;
+using model::LONG_RUN_COSAP;
+using model::LONG_RUN_DAMPING_DIV;
+using model::ON_COURSE_COSAP;
+using model::ON_COURSE_DAMPING_DIV;
+using model::POSITION_STEP_M;
+using model::SMALL_STEP_BELOW;
+using model::SMALL_STEP_DAMPING_DIV;
+using model::STEADY_COSAP;
+using model::STEADY_DAMPING_DIV;
+using model::STEPN_LARGE;
+using model::STEPN_SMALL;
 
-static_assert(ALAMB0 == static_cast<double>(1.0E-4f));
-static_assert(STEP_LEN == static_cast<double>(1.0E-5f));
-static_assert(STEP_POS == static_cast<double>(2.0E-5f));
-static_assert(STEP_LOW == static_cast<double>(0.2f));
-static_assert(STEP_TINY == static_cast<double>(0.001f));
-static_assert(COS_1 == static_cast<double>(0.99f));
-static_assert(COS_2 == static_cast<double>(0.8f));
-static_assert(COS_3 == static_cast<double>(0.6f));
-static_assert(DIV_3 == static_cast<double>(1.3f));
-static_assert(DIV_4 == static_cast<double>(1.2f));
-static_assert(ALAMB_MIN == static_cast<double>(1.0E-10f));
+constexpr int MAXBAD = 6;         // rejects since the base point before a new Jacobian
+constexpr int MAXJAC = 4;         // Jacobians without an accepted step before the stop
+constexpr int STEADY_AFTER = 3;   // accepted steps before the STEADY_COSAP rule
+constexpr int LONG_RUN_AFTER = 5; // accepted steps before the LONG_RUN_COSAP rule
 
 enum class State { Reset, Base, Solve, Trial, Reject, Accept, NewJacobian };
 
-// Own variables of the run.
-double resold = 0.0;
-int itlast = 0;
-int ngood = 0;
-int nbad = 0;
-double stepn = 0.0;
-double sact = 0.0, spred = 0.0, cosap = 0.0;
+// The driver's own variables, kept for the whole run.
+struct Run {
+  double resold = 0.0; // merit of the current base design
+  int itlast = 0;      // NITER at the last accepted step, 0 before the first
+  int ngood = 0;       // accepted steps since the last base point
+  int nbad = 0;        // rejected steps since the last base point
+  double stepn = 0.0;  // step measure of the current solve
+  double sact = 0.0;   // squared norm of the actual change of the trial
+  double spred = 0.0;  // squared norm of the predicted change
+  double cosap = 0.0;  // cosine between the two
+};
+Run run;
+
+// State 1: heading, pattern weights, merit values, the parameter count and
+// the base steps.
+void start() {
+  using namespace textio;
+  scalrs.niter = 0;
+  run.itlast = 0;
+  scalrs.alamb = DAMPING_START;
+  static const Layout L_HEAD(
+      R"((" OPTIMISE FOR ", I2, " ANTENNAS.    DISTANCE=", F8.3, " m"))");
+  write(CH_CONSOLE, L_HEAD, {layout.nant, layout.dist});
+  solver::weical();
+  static const Layout L_MERIT(
+      R"((" EFFWEI=", F6.2, " ZWEI=", F6.4, " BKWEI=", F7.3, " XZWEI=", F7.3, " ZNOM=", F8.3))");
+  write(CH_CONSOLE, L_MERIT,
+        {weight.effwei, weight.zwei, weight.bkwei, weight.xzwei, weight.znom});
+  scalrs.nnpar = 2 * scalrs.nelem - 1;
+  if (scalrs.nnpar > NPARMX) {
+    write_free(CH_CONSOLE, {Item::text(" NNPAR GT NPARMX")});
+    stop();
+  }
+  const int np = scalrs.nnpar;
+  const int nelem = scalrs.nelem;
+  for (int k = 1; k <= nelem; ++k) optwrk.pdir(k, 0) = HALF_LENGTH_STEP_M;
+  for (int k = nelem + 1; k <= np; ++k) optwrk.pdir(k, 0) = POSITION_STEP_M;
+}
+
+// State 2: the base steps flipped, unit directions of weight 1.
+State reset() {
+  auto& ow = optwrk;
+  const int np = scalrs.nnpar;
+  for (int k = 1; k <= np; ++k) ow.pdir(k, 0) = -ow.pdir(k, 0);
+  for (int j = 1; j <= np; ++j) {
+    for (int k = 1; k <= np; ++k) ow.pdir(k, j) = (k == j) ? 1.0 : 0.0;
+    ow.scal(j) = 1.0;
+  }
+  return State::Base;
+}
+
+// State 3: analysis of the current design, its residuals and feed
+// impedances, then one analysis per direction for the Jacobian.
+State base_point() {
+  using namespace textio;
+  auto& sc = scalrs;
+  const int np = sc.nnpar;
+  sc.idir = 0;
+  run.ngood = 0;
+  run.nbad = 0;
+  solver::yagber();
+  movres(patres.res0.at(1), 0, 1);
+  for (int m = 1; m <= feeds.nfeed; ++m) {
+    const int q = feeds.ifeed(m);
+    const Cplx z = cdiv(zwork.vexc(q), zwork.cur(q));
+    sc.zre = z.re;
+    sc.zim = z.im;
+    write_free(CH_CONSOLE, {Item::text(" IMPEDANS"), Item(z)});
+  }
+  run.resold = sc.resnrm;
+  sc.niter = sc.niter + 1;
+  for (sc.idir = 1; sc.idir <= np; ++sc.idir) {
+    parste(sc.idir, JACOBIAN_STEP_MULTIPLE);
+    solver::yagber();
+    movres(patres.dres.col(sc.idir), 1, 1);
+    parste(sc.idir, -JACOBIAN_STEP_MULTIPLE);
+  }
+  return State::Solve;
+}
+
+// The undamped normal matrix of the Jacobian in DRES, upper triangle summed
+// and mirrored, into ATA and EVEC.
+void form_normal_matrix(int np, int nres) {
+  auto& ow = optwrk;
+  for (int j = 1; j <= np; ++j) {
+    const double* dj = patres.dres.col(j);
+    for (int k = j; k <= np; ++k) {
+      const double* dk = patres.dres.col(k);
+      double t = 0.0;
+      for (int i = 0; i < nres; ++i) t += dj[i] * dk[i];
+      ow.ata(j, k) = t;
+    }
+  }
+  for (int j = 1; j <= np; ++j)
+    for (int k = j + 1; k <= np; ++k) ow.ata(k, j) = ow.ata(j, k);
+  for (int j = 1; j <= np; ++j)
+    for (int k = 1; k <= np; ++k) ow.evec(k, j) = ow.ata(k, j);
+}
+
+// State 4: the damped normal equations solved for XSOL, and the step
+// measure.
+State solve_step() {
+  auto& ow = optwrk;
+  const int np = scalrs.nnpar;
+  const int nres = scalrs.nres;
+  for (int j = 1; j <= np; ++j) {
+    const double* dj = patres.dres.col(j);
+    double s = 0.0;
+    for (int i = 1; i <= nres; ++i) s += patres.res0(i) * dj[i - 1];
+    ow.atr(j) = s;
+  }
+  if (run.ngood + run.nbad == 0) {
+    // First solve since the base point: the normal matrix of the new
+    // Jacobian, kept undamped in EVEC for the eigen-solver.
+    form_normal_matrix(np, nres);
+  } else {
+    // The Jacobian is unchanged since then, so its normal matrix is the
+    // one EVEC holds, bit for bit.
+    for (int j = 1; j <= np; ++j)
+      for (int k = 1; k <= np; ++k) ow.ata(k, j) = ow.evec(k, j);
+  }
+  for (int j = 1; j <= np; ++j)
+    ow.ata(j, j) = scalrs.alamb / DAMPING_DIAGONAL_DIVISOR + ow.ata(j, j);
+  llsq(np);
+  double s = 0.0;
+  for (int j = 1; j <= np; ++j) s += ow.xsol(j) * ow.xsol(j);
+  run.stepn = textio::fsqrt(s) / np;
+  return State::Trial;
+}
+
+// State 5: the design moved by -XSOL along the directions and analysed;
+// the actual and the predicted change of the residuals and their
+// statistics.
+State trial() {
+  auto& el = eltab;
+  const int np = scalrs.nnpar;
+  const int nelem = scalrs.nelem;
+  double* const dact = patres.dres.col(np + 1);  // actual change
+  double* const dpred = patres.dres.col(np + 2); // sum of XSOL(j) * column j
+  for (int i = 1; i <= nelem; ++i) {
+    el.epos0(i) = el.epos(i);
+    el.epos(i) = 0.0;
+    el.elen0(i) = el.elen(i);
+    el.elen(i) = 0.0;
+  }
+  for (int j = 1; j <= np; ++j) parste(j, -optwrk.xsol(j));
+  for (int i = 1; i <= nelem; ++i) {
+    el.epos(i) = el.epos(i) + el.epos0(i);
+    el.elen(i) = el.elen(i) + el.elen0(i);
+  }
+  scalrs.idir = 0;
+  solver::yagber();
+  movres(dact, 1, 1);
+  const int nres = scalrs.nres;
+  for (int i = 1; i <= nres; ++i) {
+    double s = 0.0;
+    for (int j = 1; j <= np; ++j) s += optwrk.xsol(j) * patres.dres(i, j);
+    dpred[i - 1] = s;
+  }
+  double sa = 0.0, sp = 0.0, sx = 0.0;
+  for (int i = 0; i < nres; ++i) sa += dact[i] * dact[i];
+  for (int i = 0; i < nres; ++i) sp += dpred[i] * dpred[i];
+  for (int i = 0; i < nres; ++i) sx += dact[i] * dpred[i];
+  run.sact = sa;
+  run.spred = sp;
+  run.cosap = -sx / textio::fsqrt(run.sact * run.spred);
+  textio::write_free(textio::CH_CONSOLE,
+                     {run.sact, run.spred, run.cosap, run.stepn});
+  return (run.resold < scalrs.resnrm) ? State::Reject : State::Accept;
+}
+
+// State 6: the trial taken back by the opposite moves; the damping follows
+// the step measure.
+State reject() {
+  auto& sc = scalrs;
+  const int np = sc.nnpar;
+  run.nbad = run.nbad + 1;
+  for (int j = 1; j <= np; ++j) parste(j, optwrk.xsol(j));
+  if (run.stepn > STEPN_LARGE || run.stepn < STEPN_SMALL) {
+    sc.alamb = (run.stepn > STEPN_LARGE) ? 2.0 * sc.alamb : sc.alamb / 2.0;
+    return (run.nbad <= MAXBAD) ? State::Solve : State::NewJacobian;
+  }
+  if (sc.niter - run.itlast > MAXJAC) textio::stop();
+  return State::NewJacobian;
+}
+
+// State 7: the trial becomes the new base; the damping is lowered by every
+// rule that holds, and WOQ.YAG rewritten unless the damping ends the run.
+State accept() {
+  auto& sc = scalrs;
+  run.resold = sc.resnrm;
+  run.itlast = sc.niter;
+  run.ngood = run.ngood + 1;
+  if (run.stepn < SMALL_STEP_BELOW) sc.alamb = sc.alamb / SMALL_STEP_DAMPING_DIV;
+  if (run.cosap > ON_COURSE_COSAP) sc.alamb = sc.alamb / ON_COURSE_DAMPING_DIV;
+  if (run.ngood > STEADY_AFTER && run.cosap > STEADY_COSAP)
+    sc.alamb = sc.alamb / STEADY_DAMPING_DIV;
+  if (run.ngood > LONG_RUN_AFTER && run.cosap > LONG_RUN_COSAP)
+    sc.alamb = sc.alamb / LONG_RUN_DAMPING_DIV;
+  if (sc.alamb < DAMPING_STOP_BELOW) textio::stop();
+  movres(patres.res0.at(1), 0, 0);
+  woqyag();
+  return State::Solve;
+}
+
+// State 8: after a unit-direction Jacobian (odd NITER) the directions turn
+// to the eigenvectors of its normal matrix, each weighted by its
+// eigenvalue; after an eigen-direction Jacobian they are reset.
+State new_jacobian() {
+  auto& ow = optwrk;
+  const int np = scalrs.nnpar;
+  if (scalrs.niter % 2 == 0) return State::Reset;
+  solve();
+  for (int j = 1; j <= np; ++j) {
+    double sclt = textio::fsqrt(std::fabs(ow.scal(j)) / EIGENVALUE_UNIT);
+    if (sclt < EIGEN_WEIGHT_LEAST_DIVISOR) sclt = EIGEN_WEIGHT_LEAST_DIVISOR;
+    ow.scal(j) = 1.0 / sclt;
+  }
+  for (int j = 1; j <= np; ++j)
+    for (int k = 1; k <= np; ++k) ow.pdir(k, j) = ow.evec(k, j);
+  return State::Base;
+}
 
 } // namespace
 
 void getopt() {
-  using namespace textio;
-  RoutineScope scope("GETOPT");
-  auto& sc = model::scalrs;
-  auto& el = model::eltab;
-  auto& pr = model::patres;
-  auto& ow = optwrk;
-  const auto& w = model::weight;
-
-  // State 1, start.
-  sc.niter = 0;
-  itlast = 0;
-  sc.alamb = ALAMB0;
-  static const Layout L_HEAD(
-      R"((" OPTIMISE FOR ", I2, " ANTENNAS.    DISTANCE=", F8.3, " m"))");
-  write(CH_CONSOLE, L_HEAD, {model::layout.nant, model::layout.dist});
-  solver::weical();
-  static const Layout L_MERIT(
-      R"((" EFFWEI=", F6.2, " ZWEI=", F6.4, " BKWEI=", F7.3, " XZWEI=", F7.3, " ZNOM=", F8.3))");
-  write(CH_CONSOLE, L_MERIT, {w.effwei, w.zwei, w.bkwei, w.xzwei, w.znom});
-  sc.nnpar = 2 * sc.nelem - 1;
-  if (sc.nnpar > NPARMX) {
-    write_free(CH_CONSOLE, {Item::text(" NNPAR GT NPARMX")});
-    stop();
-  }
-  const int np = sc.nnpar;
-  const int nelem = sc.nelem;
-  for (int k = 1; k <= nelem; ++k) ow.pdir(k, 0) = STEP_LEN;
-  for (int k = nelem + 1; k <= np; ++k) ow.pdir(k, 0) = STEP_POS;
-
+  textio::RoutineScope scope("GETOPT");
+  start();
   State state = State::Reset;
   for (;;) {
     switch (state) {
-    case State::Reset:
-      for (int k = 1; k <= np; ++k) ow.pdir(k, 0) = -ow.pdir(k, 0);
-      for (int j = 1; j <= np; ++j) {
-        for (int k = 1; k <= np; ++k) ow.pdir(k, j) = (k == j) ? 1.0 : 0.0;
-        ow.scal(j) = 1.0;
-      }
-      state = State::Base;
-      break;
-
-    case State::Base: {
-      sc.idir = 0;
-      ngood = 0;
-      nbad = 0;
-      solver::yagber();
-      movres(pr.res0.at(1), 0, 1);
-      const auto& fd = model::feeds;
-      for (int m = 1; m <= fd.nfeed; ++m) {
-        const int q = fd.ifeed(m);
-        const model::Cplx z = cdiv(model::zwork.vexc(q), model::zwork.cur(q));
-        sc.zre = z.re;
-        sc.zim = z.im;
-        write_free(CH_CONSOLE, {Item::text(" IMPEDANS"), Item(z)});
-      }
-      resold = sc.resnrm;
-      sc.niter = sc.niter + 1;
-      for (sc.idir = 1; sc.idir <= np; ++sc.idir) {
-        parste(sc.idir, PERT);
-        solver::yagber();
-        movres(pr.dres.col(sc.idir), 1, 1);
-        parste(sc.idir, -PERT);
-      }
-      state = State::Solve;
-      break;
-    }
-
-    case State::Solve: {
-      const int nres = sc.nres;
-      for (int j = 1; j <= np; ++j) {
-        const double* dj = pr.dres.col(j);
-        double s = 0.0;
-        for (int i = 1; i <= nres; ++i) s += pr.res0(i) * dj[i - 1];
-        ow.atr(j) = s;
-      }
-      if (ngood + nbad == 0) {
-        // First solve since the base point: the normal matrix of the new
-        // Jacobian, kept undamped in EVEC for the eigen-solver.
-        for (int j = 1; j <= np; ++j) {
-          const double* dj = pr.dres.col(j);
-          for (int k = j; k <= np; ++k) {
-            const double* dk = pr.dres.col(k);
-            double t = 0.0;
-            for (int i = 0; i < nres; ++i) t += dj[i] * dk[i];
-            ow.ata(j, k) = t;
-          }
-        }
-        for (int j = 1; j <= np; ++j)
-          for (int k = j + 1; k <= np; ++k) ow.ata(k, j) = ow.ata(j, k);
-        for (int j = 1; j <= np; ++j)
-          for (int k = 1; k <= np; ++k) ow.evec(k, j) = ow.ata(k, j);
-      } else {
-        // The Jacobian is unchanged since then, so its normal matrix is the
-        // one EVEC holds, bit for bit.
-        for (int j = 1; j <= np; ++j)
-          for (int k = 1; k <= np; ++k) ow.ata(k, j) = ow.evec(k, j);
-      }
-      for (int j = 1; j <= np; ++j)
-        ow.ata(j, j) = sc.alamb / DAMP_DIV + ow.ata(j, j);
-      llsq(np);
-      double s = 0.0;
-      for (int j = 1; j <= np; ++j) s += ow.xsol(j) * ow.xsol(j);
-      stepn = fsqrt(s) / np;
-      state = State::Trial;
-      break;
-    }
-
-    case State::Trial: {
-      double* const dact = pr.dres.col(np + 1);  // actual change
-      double* const dpred = pr.dres.col(np + 2); // sum of XSOL(j) * column j
-      for (int i = 1; i <= nelem; ++i) {
-        el.epos0(i) = el.epos(i);
-        el.epos(i) = 0.0;
-        el.elen0(i) = el.elen(i);
-        el.elen(i) = 0.0;
-      }
-      for (int j = 1; j <= np; ++j) parste(j, -ow.xsol(j));
-      for (int i = 1; i <= nelem; ++i) {
-        el.epos(i) = el.epos(i) + el.epos0(i);
-        el.elen(i) = el.elen(i) + el.elen0(i);
-      }
-      sc.idir = 0;
-      solver::yagber();
-      movres(dact, 1, 1);
-      const int nres = sc.nres;
-      for (int i = 1; i <= nres; ++i) {
-        double s = 0.0;
-        for (int j = 1; j <= np; ++j) s += ow.xsol(j) * pr.dres(i, j);
-        dpred[i - 1] = s;
-      }
-      double sa = 0.0, sp = 0.0, sx = 0.0;
-      for (int i = 0; i < nres; ++i) sa += dact[i] * dact[i];
-      for (int i = 0; i < nres; ++i) sp += dpred[i] * dpred[i];
-      for (int i = 0; i < nres; ++i) sx += dact[i] * dpred[i];
-      sact = sa;
-      spred = sp;
-      cosap = -sx / fsqrt(sact * spred);
-      write_free(CH_CONSOLE, {sact, spred, cosap, stepn});
-      state = (resold < sc.resnrm) ? State::Reject : State::Accept;
-      break;
-    }
-
-    case State::Reject:
-      nbad = nbad + 1;
-      for (int j = 1; j <= np; ++j) parste(j, ow.xsol(j));
-      if (stepn > STEP_HIGH || stepn < STEP_LOW) {
-        sc.alamb = (stepn > STEP_HIGH) ? 2.0 * sc.alamb : sc.alamb / 2.0;
-        state = (nbad <= MAXBAD) ? State::Solve : State::NewJacobian;
-      } else {
-        if (sc.niter - itlast > MAXJAC) stop();
-        state = State::NewJacobian;
-      }
-      break;
-
-    case State::Accept:
-      resold = sc.resnrm;
-      itlast = sc.niter;
-      ngood = ngood + 1;
-      if (stepn < STEP_TINY) sc.alamb = sc.alamb / DIV_1;
-      if (cosap > COS_1) sc.alamb = sc.alamb / DIV_2;
-      if (ngood > 3 && cosap > COS_2) sc.alamb = sc.alamb / DIV_3;
-      if (ngood > 5 && cosap > COS_3) sc.alamb = sc.alamb / DIV_4;
-      if (sc.alamb < ALAMB_MIN) stop();
-      movres(pr.res0.at(1), 0, 0);
-      woqyag();
-      state = State::Solve;
-      break;
-
-    case State::NewJacobian:
-      if (sc.niter % 2 == 0) {
-        state = State::Reset;
-        break;
-      }
-      solve();
-      for (int j = 1; j <= np; ++j) {
-        double sclt = fsqrt(std::fabs(ow.scal(j)) / STEP_LEN);
-        if (sclt < SCLT_MIN) sclt = SCLT_MIN;
-        ow.scal(j) = 1.0 / sclt;
-      }
-      for (int j = 1; j <= np; ++j)
-        for (int k = 1; k <= np; ++k) ow.pdir(k, j) = ow.evec(k, j);
-      state = State::Base;
-      break;
+    case State::Reset: state = reset(); break;
+    case State::Base: state = base_point(); break;
+    case State::Solve: state = solve_step(); break;
+    case State::Trial: state = trial(); break;
+    case State::Reject: state = reject(); break;
+    case State::Accept: state = accept(); break;
+    case State::NewJacobian: state = new_jacobian(); break;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
 #include "textio/fault.hpp"
@@ -18,24 +19,24 @@
 namespace yagi::optimiser {
 
 namespace {
-// Below this a row's transformation, and its accumulation, is left out.
+
+// Below this a row's transformation, and its accumulation, is left out: a
+// double-precision value, not a widened single-precision one.
 constexpr double EIGTOL = 1.0E-55;
 // Relative tolerance of convergence; rotations with a smaller sine are left
-// out. The single-precision 9.5E-13, widened.
-constexpr double EIGEPS = 9.499999528359004E-13;
-static_assert(EIGEPS == static_cast<double>(9.5E-13f));
-constexpr int MAXIT = 30;
-} // namespace
+// out.
+constexpr double EIGEPS = model::EIGEN_RELATIVE_TOL;
+constexpr int MAXIT = 30; // iterations per eigenvalue before the failure
 
-void solve() {
-  textio::RoutineScope scope("SOLVE");
-  auto& z = optwrk.evec;
-  auto& d = optwrk.scal;
-  auto& e = optwrk.esub;
-  const int n = model::scalrs.nnpar;
-  double f, g, h, hh, b, p, r, c, s;
+using Matrix = decltype(Optwrk::evec);
+using Vector = decltype(Optwrk::scal);
 
-  // Householder reduction, last row first.
+// Householder reduction of z to tridiagonal form, last row first: d(i)
+// receives the scale H of row i's transformation (0 where it is left out),
+// e(i) the off-diagonal, and the part of z above the diagonal the scaled
+// Householder vectors.
+void reduce_to_tridiagonal(Matrix& z, Vector& d, Vector& e, int n) {
+  double f, g, h, hh;
   for (int i = n; i >= 2; --i) {
     int l = i - 2;
     f = z(i, i - 1);
@@ -75,13 +76,16 @@ void solve() {
     d(1) = 0.0;
     e(1) = 0.0;
   }
+}
 
-  // Accumulation of the transformations into z.
+// The transformations accumulated into z, which becomes the orthogonal
+// matrix of the reduction; d receives the diagonal of the tridiagonal form.
+void accumulate_transformations(Matrix& z, Vector& d, int n) {
   for (int i = 1; i <= n; ++i) {
     const int l = i - 1;
     if (std::fabs(d(i)) >= EIGTOL && l >= 1) {
       for (int j = 1; j <= l; ++j) {
-        g = 0.0;
+        double g = 0.0;
         for (int k = 1; k <= l; ++k) g += z(i, k) * z(k, j);
         for (int k = 1; k <= l; ++k) z(k, j) = z(k, j) - g * z(k, i);
       }
@@ -93,8 +97,19 @@ void solve() {
       z(j, i) = 0.0;
     }
   }
+}
 
-  // QL iteration on the tridiagonal form.
+[[noreturn]] void diagonalisation_failed() {
+  static const textio::Layout L_FAIL(R"((" ERROR: DIAGONALIZATION FAILED"))");
+  textio::write(textio::CH_CONSOLE, L_FAIL, {});
+  textio::stop();
+}
+
+// QL iteration with explicit shifts on the tridiagonal form (diagonal d,
+// off-diagonal e(2..n)), the rotations applied to the columns of z: d ends
+// as the eigenvalues, z as the eigenvectors, in no particular order.
+void ql_iterate(Matrix& z, Vector& d, Vector& e, int n) {
+  double f, g, h, b, p, r, c, s;
   for (int i = 2; i <= n; ++i) e(i - 1) = e(i);
   if (n >= 1) e(n) = 0.0;
   b = 0.0;
@@ -107,12 +122,7 @@ void solve() {
     while (m < n && std::fabs(e(m)) > b) ++m; // e(n) is 0
     if (m > l) {
       do {
-        if (j >= MAXIT) {
-          static const textio::Layout L_FAIL(
-              R"((" ERROR: DIAGONALIZATION FAILED"))");
-          textio::write(textio::CH_CONSOLE, L_FAIL, {});
-          textio::stop();
-        }
+        if (j >= MAXIT) diagonalisation_failed();
         ++j;
         // Shift.
         p = (d(l + 1) - d(l)) / e(l) / 2.0;
@@ -161,29 +171,45 @@ void solve() {
     }
     d(l) = d(l) + f;
   }
+}
 
-  // Selection sort into ascending order, columns exchanged with the values.
-  if (n > 1) {
-    for (int i = 1; i <= n - 1; ++i) {
-      int k = i;
-      p = d(i);
-      for (int jj = i + 1; jj <= n; ++jj) {
-        if (d(jj) < p) {
-          k = jj;
-          p = d(jj);
-        }
+// Selection sort of d into ascending order, the columns of z exchanged with
+// their values; of equal values the first one found stays.
+void sort_ascending(Matrix& z, Vector& d, int n) {
+  if (n <= 1) return;
+  for (int i = 1; i <= n - 1; ++i) {
+    int k = i;
+    double p = d(i);
+    for (int j = i + 1; j <= n; ++j) {
+      if (d(j) < p) {
+        k = j;
+        p = d(j);
       }
-      if (k != i) {
-        d(k) = d(i);
-        d(i) = p;
-        for (int jj = 1; jj <= n; ++jj) {
-          const double t = z(jj, i);
-          z(jj, i) = z(jj, k);
-          z(jj, k) = t;
-        }
+    }
+    if (k != i) {
+      d(k) = d(i);
+      d(i) = p;
+      for (int row = 1; row <= n; ++row) {
+        const double t = z(row, i);
+        z(row, i) = z(row, k);
+        z(row, k) = t;
       }
     }
   }
+}
+
+} // namespace
+
+void solve() {
+  textio::RoutineScope scope("SOLVE");
+  auto& z = optwrk.evec;
+  auto& d = optwrk.scal;
+  auto& e = optwrk.esub;
+  const int n = model::scalrs.nnpar;
+  reduce_to_tridiagonal(z, d, e, n);
+  accumulate_transformations(z, d, n);
+  ql_iterate(z, d, e, n);
+  sort_ascending(z, d, n);
 }
 
 } // namespace yagi::optimiser

@@ -6,9 +6,8 @@
 // console. A sweep whose lowest point lies below 0 MHz is refused with a
 // message before its first row; a point at exactly 0 MHz is analysed and
 // ends the run with the analysis's arithmetic fault.
-#include "figures/figures.hpp"
 #include "model/blocks.hpp"
-#include "model/limits.hpp"
+#include "model/constants.hpp"
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "solver/solver.hpp"
@@ -21,25 +20,8 @@ using model::anthdr;
 using model::layout;
 using model::scalrs;
 
-void write_freq_row() {
-  static const textio::Layout ROW(
-      "(F8.2, F9.4, F8.3, 2F8.2, F7.1, F7.2, F9.3)");
-  const double gdb = figures::gain_db(scalrs.gain);
-  const double fbdb = figures::fb_db(scalrs.bfrat);
-  const double rho = figures::rho50(scalrs.zre, scalrs.zim);
-  const double s = figures::swr(rho);
-  for (int ch : {textio::CH_CONSOLE, textio::CH_OUTPUT}) {
-    // The last item is formed anew for each record, after the other seven.
-    const double eff = 100.0 * scalrs.eff;
-    const double rdb = figures::rho_db(rho);
-    textio::write(ch, ROW,
-                  {anthdr.fmhz, gdb, eff, scalrs.zre, scalrs.zim, fbdb, s,
-                   rdb});
-  }
-}
-
 FreqPlan plan_freq_sweep() {
-  FreqPlan p{anthdr.fmhz, 0.10000000149011612, 7};
+  FreqPlan p{anthdr.fmhz, model::FREQ_SWEEP_STEP_MHZ, 7};
   if (scalrs.freq(2) != 0.0) {
     p.centre = scalrs.freq(2);
     if (scalrs.freq(1) < scalrs.freq(2)) p.df = scalrs.freq(2) - scalrs.freq(1);
@@ -85,7 +67,7 @@ void getfre() {
               "INPUT.YAG")});
       textio::stop();
     }
-    scalrs.wavek = (model::PI + model::PI) * anthdr.fmhz / 299.79998779296875;
+    scalrs.wavek = model::wave_number(anthdr.fmhz);
     solver::weical();
     solver::yagber();
     write_freq_row();

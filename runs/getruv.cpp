@@ -4,7 +4,6 @@
 // console. A layout whose distance would never pass DEND (a step that is not
 // positive, or too small to change DIST) is refused with a message instead
 // of running forever.
-#include "figures/figures.hpp"
 #include "model/blocks.hpp"
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
@@ -14,23 +13,7 @@
 
 namespace yagi::runs {
 
-using model::anthdr;
 using model::layout;
-using model::scalrs;
-
-void write_stack_row() {
-  static const textio::Layout ROW(
-      "(F7.2, F8.2, F9.4, F8.3, 2F8.2, F7.1, F7.2)");
-  const double gdb = figures::gain_db(scalrs.gain);
-  const double fbdb = figures::fb_db(scalrs.bfrat);
-  const double rho = figures::rho50(scalrs.zre, scalrs.zim);
-  const double s = figures::swr(rho);
-  for (int ch : {textio::CH_CONSOLE, textio::CH_OUTPUT}) {
-    textio::write(ch, ROW,
-                  {layout.dist, anthdr.fmhz, gdb, 100.0 * scalrs.eff,
-                   scalrs.zre, scalrs.zim, fbdb, s});
-  }
-}
 
 void getruv() {
   textio::RoutineScope scope("GETRUV");

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "model/limits.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
@@ -71,7 +72,7 @@ inline void set_freqs(double f1, double f2, double f3) {
   scalrs.freq(3) = f3;
   scalrs.ifr = (f2 == 0.0) ? 1 : 2;
   anthdr.fmhz = scalrs.freq(scalrs.ifr);
-  scalrs.wavek = (PI + PI) * anthdr.fmhz / 299.79998779296875;
+  scalrs.wavek = wave_number(anthdr.fmhz);
 }
 
 // A 3-element antenna (positions 0, 2.0, 4.5 m; half lengths 5.3, 5.0,

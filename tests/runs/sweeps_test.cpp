@@ -391,8 +391,11 @@ TEST_F(Runs, FrequencySweepPoints) {
     // The design frequency stays put; FMHZ and WAVEK end on the last point.
     EXPECT_EQ(scalrs.freq(scalrs.ifr), c.f2 != 0 ? c.f2 : c.f1);
     EXPECT_EQ(fixed(8, 2, anthdr.fmhz), c.last);
-    EXPECT_EQ(scalrs.wavek,
-              (model::PI + model::PI) * anthdr.fmhz / 299.79998779296875);
+    // The wave number is that of the last point, not of the centre or of
+    // an earlier point: 2 pi f / c with f in MHz and c = 299.8 Mm/s (to the
+    // widened constants' precision).
+    EXPECT_NEAR(scalrs.wavek / (2.0 * M_PI * anthdr.fmhz / 299.8), 1.0, 1e-6)
+        << c.f1 << " " << c.f2;
   }
 }
 
