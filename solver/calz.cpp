@@ -170,17 +170,26 @@ constexpr int STORE_SLOTS = 1024;             // a power of two
 constexpr int STORE_FILL = STORE_SLOTS * 3 / 4; // emptied when this full
 constexpr int KEY_WORDS = 7;
 
+// The blocks are kept one after the other in the order they are formed, and
+// found through a table of small slots: a run touches only as much of the
+// store as it fills, not a page per block.
 struct Kept {
   std::uint64_t key[KEY_WORDS]{};
-  std::uint32_t gen = 0; // in use when equal to the store's generation
   Cplx val[9]{};
+};
+
+struct Slot {
+  std::uint32_t gen = 0; // in use when equal to the store's generation
+  std::uint16_t tag = 0; // more bits of the key's hash
+  std::uint16_t at = 0;  // index of the block in the store
 };
 
 // All zero at start (in .bss, untouched until a fill uses it): generation 0
 // is "before the first fill", so no slot is in use until calz() starts
 // generation 1.
 struct BlockStore {
-  Kept slot[STORE_SLOTS]{};
+  Slot slot[STORE_SLOTS]{};
+  Kept kept[STORE_FILL]{};
   std::uint32_t cur = 0;
   int count = 0;
 };
@@ -192,30 +201,42 @@ constexpr std::uint64_t SELF_TAG = 0x7ff8'5e1f'0000'0001ULL;
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-inline unsigned slot_of(const std::uint64_t* key) {
+inline std::uint64_t hash_of(const std::uint64_t* key) {
   std::uint64_t h = key[1] * 0x9e37'79b9'7f4a'7c15ULL;
   for (int w = 2; w < KEY_WORDS; ++w) h = (h ^ key[w]) * 0x9e37'79b9'7f4a'7c15ULL;
-  h ^= key[0];
+  return h ^ key[0];
+}
+
+inline unsigned slot_of(std::uint64_t h) {
   return static_cast<unsigned>(h >> 40) & (STORE_SLOTS - 1);
 }
 
+inline std::uint16_t tag_of(std::uint64_t h) {
+  return static_cast<std::uint16_t>(h >> 16);
+}
+
 // The kept values for key, or nullptr; slot receives where they belong.
-inline const Cplx* find(const std::uint64_t* key, unsigned& slot) {
-  unsigned s = slot_of(key);
+inline const Cplx* find(const std::uint64_t* key, std::uint64_t h,
+                        unsigned& slot) {
+  unsigned s = slot_of(h);
+  const std::uint16_t tag = tag_of(h);
   while (store.slot[s].gen == store.cur) {
-    const std::uint64_t* k = store.slot[s].key;
-    if (((k[0] ^ key[0]) | (k[1] ^ key[1]) | (k[2] ^ key[2]) |
-         (k[3] ^ key[3]) | (k[4] ^ key[4]) | (k[5] ^ key[5]) |
-         (k[6] ^ key[6])) == 0)
-      return store.slot[s].val;
+    if (store.slot[s].tag == tag) {
+      const Kept& e = store.kept[store.slot[s].at];
+      const std::uint64_t* k = e.key;
+      if (((k[0] ^ key[0]) | (k[1] ^ key[1]) | (k[2] ^ key[2]) |
+           (k[3] ^ key[3]) | (k[4] ^ key[4]) | (k[5] ^ key[5]) |
+           (k[6] ^ key[6])) == 0)
+        return e.val;
+    }
     s = (s + 1) & (STORE_SLOTS - 1);
   }
   slot = s;
   return nullptr;
 }
 
-inline void keep(const std::uint64_t* key, unsigned slot, const Cplx* v,
-                 int nv) {
+inline void keep(const std::uint64_t* key, std::uint64_t h, unsigned slot,
+                 const Cplx* v, int nv) {
   if (store.count >= STORE_FILL) {
     // Start afresh; the slot found is then as good as any.
     if (++store.cur == 0) {
@@ -223,12 +244,13 @@ inline void keep(const std::uint64_t* key, unsigned slot, const Cplx* v,
       store.cur = 1;
     }
     store.count = 0;
-    slot = slot_of(key);
+    slot = slot_of(h);
   }
-  Kept& e = store.slot[slot];
+  Kept& e = store.kept[store.count];
   for (int w = 0; w < KEY_WORDS; ++w) e.key[w] = key[w];
   for (int i = 0; i < nv; ++i) e.val[i] = v[i];
-  e.gen = store.cur;
+  store.slot[slot] = Slot{store.cur, tag_of(h),
+                          static_cast<std::uint16_t>(store.count)};
   ++store.count;
 }
 
@@ -276,11 +298,12 @@ void calz() {
     // Diagonal block, lower triangle.
     key[3] = key[4] = key[5] = key[6] = SELF_TAG;
     unsigned slot = 0;
-    const Cplx* sv = find(key, slot);
+    std::uint64_t h = hash_of(key);
+    const Cplx* sv = find(key, h, slot);
     Cplx fresh[9];
     if (sv == nullptr) {
       self_block(dli, arad, fc, fresh);
-      keep(key, slot, fresh, 6);
+      keep(key, h, slot, fresh, 6);
       sv = fresh;
     }
     const int base = NSEG * (i - 1);
@@ -305,10 +328,11 @@ void calz() {
       key[4] = bits(rho2);
       key[5] = bits(zi0);
       key[6] = bits(zj0);
-      const Cplx* pv = find(key, slot);
+      h = hash_of(key);
+      const Cplx* pv = find(key, h, slot);
       if (pv == nullptr) {
         pair_block(dli, arad, dlj, rho2, zi0, zj0, fc, fresh);
-        keep(key, slot, fresh, 9);
+        keep(key, h, slot, fresh, 9);
         pv = fresh;
       }
       const int basej = NSEG * (j2 - 1);

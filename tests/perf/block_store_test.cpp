@@ -1,0 +1,95 @@
+// The impedance matrix stays the same bits as the plain fill through a long
+// run of fills that move one element at a time, change the frequency and
+// come back to earlier antennas: more blocks than the store of formed
+// blocks holds, so that it is emptied several times on the way and blocks
+// formed before an emptying are asked for again after it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crosscheck/ref_solver.hpp"
+#include "model/blocks.hpp"
+#include "solver/solver.hpp"
+
+using namespace yagi::model;
+
+namespace {
+
+bool same_bits(Cplx a, Cplx b) {
+  return std::memcmp(&a.re, &b.re, sizeof a.re) == 0 &&
+         std::memcmp(&a.im, &b.im, sizeof a.im) == 0;
+}
+
+// 20 elements: a reflector, a driven element and 18 directors.
+void twenty_elements() {
+  scalrs.nelem = 20;
+  for (int i = 1; i <= 20; ++i) {
+    eltab.epos(i) = i == 1 ? 0.0 : 0.38 + 0.42 * (i - 2);
+    eltab.elen(i) = i == 1 ? 0.512 : 0.494 - 0.0025 * (i - 2);
+    eltab.erad(i) = i <= 2 ? 0.005 : 0.004;
+  }
+  layout.nant = 1;
+  layout.dist = 3.0;
+  layout.xant(1) = layout.yant(1) = 0.0;
+}
+
+void set_freq(double mhz) { scalrs.wavek = (PI + PI) * mhz / 299.79998779296875; }
+
+// The program's fill against the plain one; false at the first difference.
+bool fill_matches(const std::string& what) {
+  SCOPED_TRACE(what);
+  yagi::solver::geom();
+  yagi::solver::calz();
+  xcheck::Design d;
+  d.nelem = scalrs.nelem;
+  d.epos.assign(d.nelem + 1, 0.0);
+  d.elen.assign(d.nelem + 1, 0.0);
+  d.erad.assign(d.nelem + 1, 0.0);
+  for (int i = 1; i <= d.nelem; ++i) {
+    d.epos[i] = eltab.epos(i);
+    d.elen[i] = eltab.elen(i);
+    d.erad[i] = eltab.erad(i);
+  }
+  d.nant = 1;
+  d.dist = layout.dist;
+  d.xant = d.yant = {0.0, 0.0};
+  d.wavek = scalrs.wavek;
+  xcheck::Analysis a;
+  xcheck::geometry(d, a);
+  xcheck::impedance_matrix(d.wavek, a);
+  for (int k = 0; k < a.nunk * a.nunk; ++k)
+    if (!same_bits(zwork.zmat[k], a.zmat[k])) {
+      ADD_FAILURE() << "ZMAT differs at flat position " << k + 1;
+      return false;
+    }
+  return true;
+}
+
+} // namespace
+
+TEST(BlockStore, FillsPastItsSizeKeepTheBits) {
+  reset_blocks();
+  twenty_elements();
+  const std::vector<double> len0(eltab.elen.at(1), eltab.elen.at(21));
+  const std::vector<double> pos0(eltab.epos.at(1), eltab.epos.at(21));
+  // 210 blocks a new frequency, 20 a moved element: about 2,500 in all.
+  for (int round = 0; round < 2; ++round) {
+    for (double mhz : {144.0, 145.0, 146.0, 144.0}) {
+      set_freq(mhz);
+      ASSERT_TRUE(fill_matches("base at " + std::to_string(mhz)));
+      for (int i = 1; i <= 20; ++i) {
+        const bool length = (i + round) % 2 == 0 || i == 1;
+        if (length)
+          eltab.elen(i) = len0[i - 1] - 1e-5 * (round + 1);
+        else
+          eltab.epos(i) = pos0[i - 1] - 2e-5 * (round + 1);
+        ASSERT_TRUE(fill_matches("element " + std::to_string(i) + " moved at " +
+                                 std::to_string(mhz)));
+        eltab.elen(i) = len0[i - 1];
+        eltab.epos(i) = pos0[i - 1];
+      }
+    }
+  }
+}
