@@ -12,6 +12,7 @@
 #include "model/constants.hpp"
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
+#include "optimiser/residual_sums.hpp"
 #include "solver/solver.hpp"
 #include "textio/fault.hpp"
 #include "textio/fpmath.hpp"
@@ -136,18 +137,18 @@ State base_point() {
   return State::Solve;
 }
 
+// Rows per column of the residual store.
+constexpr int LD_DRES = decltype(model::Patres::dres)::rows;
+
 // The undamped normal matrix of the Jacobian in DRES, upper triangle summed
 // and mirrored, into ATA and EVEC.
 void form_normal_matrix(int np, int nres) {
   auto& ow = optwrk;
   for (int j = 1; j <= np; ++j) {
-    const double* dj = patres.dres.col(j);
-    for (int k = j; k <= np; ++k) {
-      const double* dk = patres.dres.col(k);
-      double t = 0.0;
-      for (int i = 0; i < nres; ++i) t += dj[i] * dk[i];
-      ow.ata(j, k) = t;
-    }
+    double row[NPARMX]; // ATA(j, j..np)
+    dot_columns(patres.dres.col(j), patres.dres.col(j), LD_DRES, np - j + 1,
+                nres, row);
+    for (int k = j; k <= np; ++k) ow.ata(j, k) = row[k - j];
   }
   for (int j = 1; j <= np; ++j)
     for (int k = j + 1; k <= np; ++k) ow.ata(k, j) = ow.ata(j, k);
@@ -161,12 +162,8 @@ State solve_step() {
   auto& ow = optwrk;
   const int np = scalrs.nnpar;
   const int nres = scalrs.nres;
-  for (int j = 1; j <= np; ++j) {
-    const double* dj = patres.dres.col(j);
-    double s = 0.0;
-    for (int i = 1; i <= nres; ++i) s += patres.res0(i) * dj[i - 1];
-    ow.atr(j) = s;
-  }
+  dot_columns(patres.res0.at(1), patres.dres.col(1), LD_DRES, np, nres,
+              ow.atr.at(1));
   if (run.ngood + run.nbad == 0) {
     // First solve since the base point: the normal matrix of the new
     // Jacobian, kept undamped in EVEC for the eigen-solver.
@@ -210,15 +207,14 @@ State trial() {
   solver::yagber();
   movres(dact, 1, 1);
   const int nres = scalrs.nres;
-  for (int i = 1; i <= nres; ++i) {
-    double s = 0.0;
-    for (int j = 1; j <= np; ++j) s += optwrk.xsol(j) * patres.dres(i, j);
-    dpred[i - 1] = s;
-  }
+  combine_columns(optwrk.xsol.at(1), patres.dres.col(1), LD_DRES, np, nres,
+                  dpred);
   double sa = 0.0, sp = 0.0, sx = 0.0;
-  for (int i = 0; i < nres; ++i) sa += dact[i] * dact[i];
-  for (int i = 0; i < nres; ++i) sp += dpred[i] * dpred[i];
-  for (int i = 0; i < nres; ++i) sx += dact[i] * dpred[i];
+  for (int i = 0; i < nres; ++i) {
+    sa += dact[i] * dact[i];
+    sp += dpred[i] * dpred[i];
+    sx += dact[i] * dpred[i];
+  }
   run.sact = sa;
   run.spred = sp;
   run.cosap = -sx / textio::fsqrt(run.sact * run.spred);
