@@ -1,7 +1,8 @@
 // Reference optimiser: Householder least squares with column pivoting, the
 // Householder tridiagonalisation with QL iteration and a selection sort,
 // the merit residuals, the parameter moves and the eight-state driver,
-// each written out step by step in the stated order of operations.
+// each written out step by step in the same order of operations as the
+// program, so that the two agree bit for bit.
 // GCC 12's loop vectoriser miscompiles some sums of the form
 // s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
 // reference is evaluated as plain scalar code in source order instead.
