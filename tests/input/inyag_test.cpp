@@ -44,61 +44,72 @@ std::string at_col(std::string head, int col, std::string_view tail) {
 
 using Reader = ReaderTest;
 
-// Every console record begins with CR LF; the title is echoed with its 79
-// columns, the rest with their layouts.
-TEST_F(Reader, ExampleAntennaEchoAndMetres) {
-  use_example("3el-14mhz");
-  const std::string out = run_returning();
-  EXPECT_EQ(out, "\r\n" + pad80("3 element test antenna").substr(0, 79) +
-                     "\r\nFREQUENCIES:  14.00000  14.17500  14.35000"
-                     "\r\nNUMBER OF ELEMENTS= 3  UNIT OF LENGTH=  1.0 mm"
-                     "\r\nN,POS,LEN,RAD  1       0.000    5300.000 10.000000"
-                     "\r\nN,POS,LEN,RAD  2    2000.000    5000.000 10.000000"
-                     "\r\nN,POS,LEN,RAD  3    4500.000    4700.000 10.000000");
-  EXPECT_EQ(std::string(anthdr.title.data(), 79),
-            pad80("3 element test antenna").substr(0, 79));
-  EXPECT_EQ(scalrs.nelem, 3);
-  EXPECT_EQ(scalrs.freq(1), 14.0);
-  EXPECT_EQ(scalrs.freq(2), 14.175);
-  // Numbers are built digit by digit (value + weight*digit), which for
-  // 14.35 does not give the double nearest to 14.35.
-  EXPECT_EQ(scalrs.freq(3), 14.350000000000001);
-  const double epos[] = {0.0, 2.0, 4.5}, elen[] = {5.3, 5.0, 4.7};
-  for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(eltab.epos(i), epos[i - 1]) << i;
-    EXPECT_EQ(eltab.elen(i), elen[i - 1]) << i;
-    EXPECT_EQ(eltab.erad(i), 0.01) << i;
+// The example antennas: every console record begins with CR LF, the title
+// is echoed in its 79 columns and the rest with their layouts; the store
+// holds metres, and nothing beyond the antenna's own entries is touched.
+struct Example {
+  const char* dir;
+  const char* title;
+  const char* echo; // after the title record
+  std::vector<double> epos, elen, erad;
+};
+
+const Example EXAMPLES[] = {
+    {"3el-14mhz", "3 element test antenna",
+     "\r\nFREQUENCIES:  14.00000  14.17500  14.35000"
+     "\r\nNUMBER OF ELEMENTS= 3  UNIT OF LENGTH=  1.0 mm"
+     "\r\nN,POS,LEN,RAD  1       0.000    5300.000 10.000000"
+     "\r\nN,POS,LEN,RAD  2    2000.000    5000.000 10.000000"
+     "\r\nN,POS,LEN,RAD  3    4500.000    4700.000 10.000000",
+     {0.0, 2.0, 4.5}, {5.3, 5.0, 4.7}, {0.01, 0.01, 0.01}},
+    // Inches: the echo shows the unit as 25.4 mm and the values as read,
+    // the store holds the widened 25.4 times the value, then divided by
+    // 1000; lower case keywords, a blank line, a remark and a second
+    // diameter. 0.75 read digit by digit is 0.7500000000000001.
+    {"4el-28mhz-inches", "4 element 10m yagi (inches)",
+     "\r\nFREQUENCIES:  28.00000  28.50000  29.00000"
+     "\r\nNUMBER OF ELEMENTS= 4  UNIT OF LENGTH= 25.4 mm"
+     "\r\nN,POS,LEN,RAD  1       0.000     107.000  0.500000"
+     "\r\nN,POS,LEN,RAD  2      50.000     101.500  0.500000"
+     "\r\nN,POS,LEN,RAD  3     110.000      96.000  0.375000"
+     "\r\nN,POS,LEN,RAD  4     180.000      95.000  0.375000",
+     {0.0, 1.2699999809265137, 2.79399995803833, 4.57199993133545},
+     {2.7177999591827393, 2.578099961280823, 2.4383999633789064,
+      2.412999963760376},
+     {0.012699999809265138, 0.012699999809265138, 0.009524999856948855,
+      0.009524999856948855}},
+};
+
+TEST_F(Reader, ExampleAntennasEchoAndMetres) {
+  for (const Example& c : EXAMPLES) {
+    SCOPED_TRACE(c.dir);
+    model::reset_blocks();
+    use_example(c.dir);
+    const std::string out = run_returning();
+    const std::string title = pad80(c.title).substr(0, 79);
+    EXPECT_EQ(out, "\r\n" + title + c.echo);
+    EXPECT_EQ(std::string(anthdr.title.data(), 79), title);
+    const int n = static_cast<int>(c.epos.size());
+    EXPECT_EQ(scalrs.nelem, n);
+    for (int i = 1; i <= n; ++i) {
+      EXPECT_EQ(eltab.epos(i), c.epos[i - 1]) << i;
+      EXPECT_EQ(eltab.elen(i), c.elen[i - 1]) << i;
+      EXPECT_EQ(eltab.erad(i), c.erad[i - 1]) << i;
+    }
+    EXPECT_EQ(eltab.epos(n + 1), 0.0);
+    EXPECT_EQ(eltab.elen(n + 1), 0.0);
+    EXPECT_EQ(eltab.erad(n + 1), 0.0);
   }
-  // Nothing beyond the antenna's own entries is touched.
-  EXPECT_EQ(eltab.epos(4), 0.0);
-  EXPECT_EQ(eltab.erad(4), 0.0);
 }
 
-// Inches: the echo shows the unit as 25.4 mm and the values as read, the
-// store holds the widened 25.4 times the value, then divided by 1000; lower
-// case keywords, a blank line, a remark and a second diameter.
-TEST_F(Reader, InchesExampleEchoAndMetres) {
-  use_example("4el-28mhz-inches");
-  const std::string out = run_returning();
-  EXPECT_EQ(out, "\r\n" + pad80("4 element 10m yagi (inches)").substr(0, 79) +
-                     "\r\nFREQUENCIES:  28.00000  28.50000  29.00000"
-                     "\r\nNUMBER OF ELEMENTS= 4  UNIT OF LENGTH= 25.4 mm"
-                     "\r\nN,POS,LEN,RAD  1       0.000     107.000  0.500000"
-                     "\r\nN,POS,LEN,RAD  2      50.000     101.500  0.500000"
-                     "\r\nN,POS,LEN,RAD  3     110.000      96.000  0.375000"
-                     "\r\nN,POS,LEN,RAD  4     180.000      95.000  0.375000");
-  const double epos[] = {0.0, 1.2699999809265137, 2.79399995803833,
-                         4.57199993133545};
-  const double elen[] = {2.7177999591827393, 2.578099961280823,
-                         2.4383999633789064, 2.412999963760376};
-  // 0.75 read digit by digit is 0.7500000000000001.
-  const double erad[] = {0.012699999809265138, 0.012699999809265138,
-                         0.009524999856948855, 0.009524999856948855};
-  for (int i = 1; i <= 4; ++i) {
-    EXPECT_EQ(eltab.epos(i), epos[i - 1]) << i;
-    EXPECT_EQ(eltab.elen(i), elen[i - 1]) << i;
-    EXPECT_EQ(eltab.erad(i), erad[i - 1]) << i;
-  }
+// Numbers are built digit by digit (value + weight*digit), which for 14.35
+// does not give the double nearest to 14.35.
+TEST_F(Reader, FrequenciesBuiltDigitByDigit) {
+  use_example("3el-14mhz");
+  run_returning();
+  EXPECT_EQ(scalrs.freq(1), 14.0);
+  EXPECT_EQ(scalrs.freq(2), 14.175);
+  EXPECT_EQ(scalrs.freq(3), 14.350000000000001);
 }
 
 // The title keeps case, blanks and tabs; a long title is cut at column 79

@@ -27,39 +27,44 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 using Layouts = ReaderTest;
 
-// A comma ends a field early and the next one starts right behind it.
-TEST_F(Layouts, ConfigWithCommas) {
-  files(antenna(), crlf({"2,3.0,2.0,4.0,0.5", "0,-0.5", "1.5,.5"}));
-  run_returning();
-  EXPECT_EQ(layout.nant, 2);
-  EXPECT_EQ(layout.dist, 3.0);
-  EXPECT_EQ(layout.dstart, 2.0);
-  EXPECT_EQ(layout.dend, 4.0);
-  EXPECT_EQ(layout.dstep, 0.5);
-  EXPECT_EQ(layout.xant(1), 0.0);
-  EXPECT_EQ(layout.yant(1), -0.5);
-  EXPECT_EQ(layout.xant(2), 1.5);
-  EXPECT_EQ(layout.yant(2), 0.5);
-}
+// The stacking layout as read from the bytes of CONFIG.DAT, offsets of
+// antennas 1 to 3 included.
+struct GoodConfig {
+  const char* name;
+  std::string config;
+  int nant;
+  double dist, dstart, dend, dstep;
+  double xant[3], yant[3];
+};
+const GoodConfig GOOD_CONFIGS[] = {
+    // A comma ends a field early and the next one starts right behind it.
+    {"commas", crlf({"2,3.0,2.0,4.0,0.5", "0,-0.5", "1.5,.5"}), 2, 3.0, 2.0,
+     4.0, 0.5, {0.0, 1.5, 0.0}, {-0.5, 0.5, 0.0}},
+    // By columns: implied decimals (5 in record 1, 3 in the offsets) unless
+    // a point is written; what follows the last field and further records
+    // are not read.
+    {"columns with implied decimals",
+     crlf({"    2    300000   2.00000       4.0   0.50000JUNK", "1 0",
+           "     1.500    -0.500 XYZ", "NOT READ"}),
+     2, 3.0, 2.0, 4.0, 0.5, {0.010, 1.5, 0.0}, {0.0, -0.5, 0.0}},
+};
 
-// By columns: implied decimals (5 in record 1, 3 in the offsets) unless a
-// point is written; what follows the last field and further records are not
-// read.
-TEST_F(Layouts, ConfigByColumnsWithImpliedDecimals) {
-  files(antenna(),
-        crlf({"    2    300000   2.00000       4.0   0.50000JUNK", "1 0",
-              "     1.500    -0.500 XYZ", "NOT READ"}));
-  run_returning();
-  EXPECT_EQ(layout.nant, 2);
-  EXPECT_EQ(layout.dist, 3.0);
-  EXPECT_EQ(layout.dstart, 2.0);
-  EXPECT_EQ(layout.dend, 4.0);
-  EXPECT_EQ(layout.dstep, 0.5);
-  EXPECT_EQ(layout.xant(1), 0.010);
-  EXPECT_EQ(layout.yant(1), 0.0);
-  EXPECT_EQ(layout.xant(2), 1.5);
-  EXPECT_EQ(layout.yant(2), -0.5);
-  EXPECT_EQ(layout.xant(3), 0.0);
+TEST_F(Layouts, ConfigRecords) {
+  for (const GoodConfig& c : GOOD_CONFIGS) {
+    SCOPED_TRACE(c.name);
+    model::reset_blocks();
+    files(antenna(), c.config);
+    run_returning();
+    EXPECT_EQ(layout.nant, c.nant);
+    EXPECT_EQ(layout.dist, c.dist);
+    EXPECT_EQ(layout.dstart, c.dstart);
+    EXPECT_EQ(layout.dend, c.dend);
+    EXPECT_EQ(layout.dstep, c.dstep);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(layout.xant(k), c.xant[k - 1]) << k;
+      EXPECT_EQ(layout.yant(k), c.yant[k - 1]) << k;
+    }
+  }
 }
 
 // A count of 0 or less reads no offset record (the file has none).
@@ -153,29 +158,32 @@ TEST_F(Layouts, WaveNumberOf144MHzToEightDigits) {
   EXPECT_NEAR(scalrs.wavek, 3.0179413, 0.5e-7);
 }
 
-// Missing files are created empty and end the run at their first read.
-TEST_F(Layouts, MissingConfigIsCreatedEmptyAndEndsTheRun) {
-  put("INPUT.YAG", antenna());
-  const Ended r = run_ending(4);
-  EXPECT_TRUE(ends_with(unwrapped(r.err),
-                        ", File=CONFIG.DAT, Unit=5, Record=1, Position=0 in "
-                        "INYAGCalled by RUV"))
-      << r.err;
-  ASSERT_TRUE(std::filesystem::exists("CONFIG.DAT"));
-  EXPECT_EQ(std::filesystem::file_size("CONFIG.DAT"), 0u);
-  EXPECT_FALSE(std::filesystem::exists("WEIGHTS.DAT"));
-}
-
-TEST_F(Layouts, MissingWeightsIsCreatedEmptyAndEndsTheRun) {
-  put("INPUT.YAG", antenna());
-  put("CONFIG.DAT", STACK_OF_ONE);
-  const Ended r = run_ending(4);
-  EXPECT_TRUE(ends_with(unwrapped(r.err),
-                        ", File=WEIGHTS.DAT, Unit=5, Record=1, Position=0 in "
-                        "INYAGCalled by RUV"))
-      << r.err;
-  ASSERT_TRUE(std::filesystem::exists("WEIGHTS.DAT"));
-  EXPECT_EQ(std::filesystem::file_size("WEIGHTS.DAT"), 0u);
+// Missing files are created empty and end the run at their first read;
+// the files after them are not opened.
+TEST_F(Layouts, MissingFileIsCreatedEmptyAndEndsTheRun) {
+  struct Case {
+    const char* missing;
+    const char* config;
+    const char* not_opened; // nullptr: none
+  } cases[] = {
+      {"CONFIG.DAT", "", "WEIGHTS.DAT"},
+      {"WEIGHTS.DAT", STACK_OF_ONE.c_str(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    for (const char* f : {"CONFIG.DAT", "WEIGHTS.DAT"}) std::filesystem::remove(f);
+    files(antenna(), c.config, "");
+    const Ended r = run_ending(4);
+    EXPECT_TRUE(ends_with(unwrapped(r.err),
+                          std::string(", File=") + c.missing +
+                              ", Unit=5, Record=1, Position=0 in INYAGCalled by RUV"))
+        << r.err;
+    ASSERT_TRUE(std::filesystem::exists(c.missing));
+    EXPECT_EQ(std::filesystem::file_size(c.missing), 0u);
+    if (c.not_opened) {
+      EXPECT_FALSE(std::filesystem::exists(c.not_opened));
+    }
+  }
 }
 
 // Malformed layouts end with the report naming the record and the column.

@@ -61,46 +61,39 @@ std::string shown(const std::string& rec) {
   return "\r\n" + rec.substr(1);
 }
 
-TEST_F(Rows, FrequencyRowsToConsoleAndFile) {
-  textio::open(textio::CH_OUTPUT, "FREQ.DAT", false);
-  std::string want_console;
-  ::testing::internal::CaptureStdout();
-  for (const auto& c : kRows) {
-    set_results(c);
-    runs::write_freq_row();
-    want_console += shown(c.freq_row);
+// Each sweep's rows go to the console first, then to the file, with the
+// row layout of that sweep.
+TEST_F(Rows, RowsToConsoleAndFile) {
+  struct Sweep {
+    const char* file;
+    void (*write_row)();
+    const char* RowCase::*row;
+    std::size_t width;
+  } sweeps[] = {
+      {"FREQ.DAT", runs::write_freq_row, &RowCase::freq_row, 64},
+      {"STACK.DAT", runs::write_stack_row, &RowCase::stack_row, 62},
+  };
+  for (const Sweep& w : sweeps) {
+    SCOPED_TRACE(w.file);
+    textio::open(textio::CH_OUTPUT, w.file, false);
+    std::string want_console;
+    ::testing::internal::CaptureStdout();
+    for (const auto& c : kRows) {
+      set_results(c);
+      w.write_row();
+      want_console += shown(c.*w.row);
+    }
+    std::fflush(stdout);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    textio::close(textio::CH_OUTPUT);
+    const auto recs = file_records(w.file);
+    ASSERT_EQ(recs.size(), std::size(kRows));
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+      EXPECT_EQ(recs[i], kRows[i].*w.row);
+      EXPECT_EQ(recs[i].size(), w.width);
+    }
+    EXPECT_EQ(console, want_console);
   }
-  std::fflush(stdout);
-  const std::string console = ::testing::internal::GetCapturedStdout();
-  textio::close(textio::CH_OUTPUT);
-  const auto recs = file_records("FREQ.DAT");
-  ASSERT_EQ(recs.size(), std::size(kRows));
-  for (std::size_t i = 0; i < recs.size(); ++i) {
-    EXPECT_EQ(recs[i], kRows[i].freq_row);
-    EXPECT_EQ(recs[i].size(), 64u);
-  }
-  EXPECT_EQ(console, want_console);
-}
-
-TEST_F(Rows, StackRowsToConsoleAndFile) {
-  textio::open(textio::CH_OUTPUT, "STACK.DAT", false);
-  std::string want_console;
-  ::testing::internal::CaptureStdout();
-  for (const auto& c : kRows) {
-    set_results(c);
-    runs::write_stack_row();
-    want_console += shown(c.stack_row);
-  }
-  std::fflush(stdout);
-  const std::string console = ::testing::internal::GetCapturedStdout();
-  textio::close(textio::CH_OUTPUT);
-  const auto recs = file_records("STACK.DAT");
-  ASSERT_EQ(recs.size(), std::size(kRows));
-  for (std::size_t i = 0; i < recs.size(); ++i) {
-    EXPECT_EQ(recs[i], kRows[i].stack_row);
-    EXPECT_EQ(recs[i].size(), 62u);
-  }
-  EXPECT_EQ(console, want_console);
 }
 
 // A matched feed (50 + j0 ohm) makes the logarithm of RHO fail while the

@@ -36,6 +36,19 @@ namespace {
   std::exit(99);
 }
 
+// A sweep that returns: the records of its file, its console bytes into
+// *console when asked.
+std::vector<std::string> run_returning(void (*run)(), const char* file,
+                                       std::string* console) {
+  ::testing::internal::CaptureStdout();
+  run();
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  if (console) *console = out;
+  textio::close(textio::CH_OUTPUT);
+  return file_records(file);
+}
+
 const std::string kTitle =
     "3 element test antenna" + std::string(79 - 22, ' ');
 
@@ -175,13 +188,7 @@ std::vector<std::string> run_stack(double dstart, double dend, double dstep,
   layout.dstart = dstart;
   layout.dend = dend;
   layout.dstep = dstep;
-  ::testing::internal::CaptureStdout();
-  runs::getruv();
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  if (console) *console = out;
-  textio::close(textio::CH_OUTPUT);
-  return file_records("STACK.DAT");
+  return run_returning(runs::getruv, "STACK.DAT", console);
 }
 
 TEST_F(Runs, StackSweepFileAndConsole) {
@@ -329,13 +336,7 @@ std::vector<std::string> run_freq(double f1, double f2, double f3,
   set_freqs(f1, f2, f3);
   set_antenna(anthdr.fmhz, 1, dist);
   model::weight.mode = 1;
-  ::testing::internal::CaptureStdout();
-  runs::getfre();
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  if (console) *console = out;
-  textio::close(textio::CH_OUTPUT);
-  return file_records("FREQ.DAT");
+  return run_returning(runs::getfre, "FREQ.DAT", console);
 }
 
 TEST_F(Runs, FrequencySpacingAndCount) {
