@@ -11,13 +11,18 @@
 // and a user's file of any such name is left alone); every end of the run
 // removes it. The two files change places in one step, and the file that
 // comes out, the design before, is written over at the next step, so that
-// no file is made or removed per step. Where the file system cannot
-// exchange two files, the new one is renamed over the old one.
+// no file is made or removed per step: only a file that this run put in
+// place and that no other name shares (a link the user made) is written
+// over. A reader that holds WOQ.YAG open over two steps may therefore see
+// its bytes change; one that opens it always finds a whole design. Where
+// the file system cannot exchange two files, the new one is renamed over
+// the old one.
 // A WOQ.YAG that exists but may not be written to is written in place, so
 // that the run ends on the failed write as it would for any output file;
 // so is an existing WOQ.YAG in a directory where no new file may be
-// created. When neither file can be had, and in every report, the file
-// named is WOQ.YAG.
+// created. Both are tested whenever the run has no file of its own to
+// write over, that is at its first two rewrites. When neither file can be
+// had, and in every report, the file named is WOQ.YAG.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
