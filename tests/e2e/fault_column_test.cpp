@@ -14,10 +14,6 @@ using namespace e2e;
 
 namespace {
 
-const std::string kConfig =
-    "    1   3.00000   2.00000   4.00000   0.50000\r\n     0.000     0.000\r\n";
-const std::string kWeights =
-    "    1.0000    0.1000    1.0000    0.0100   50.0000\r\n";
 const std::string kMode = "3\r\n";
 
 struct Case {
@@ -78,8 +74,8 @@ TEST(FaultColumn, RefusedNumberInAFixedColumnFile) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.file);
     RunDir d("3el");
-    spit(d / "CONFIG.DAT", kConfig);
-    spit(d / "WEIGHTS.DAT", kWeights);
+    spit(d / "CONFIG.DAT", CONFIG_OF_ONE);
+    spit(d / "WEIGHTS.DAT", SOUND_WEIGHTS);
     spit(d / "MODE.DAT", kMode);
     spit(d / c.file, c.bytes);
     const Result r = d.run();

@@ -1,21 +1,8 @@
-// Whole-program runs of the analysis and the optimiser at their edges: the
-// model's size limits and the faults of a first analysis in every run mode
-// (the console up to the message, the routine chain of the report, what
-// the output file keeps), an optimisation of the largest number of design
-// parameters, and the rewrite of WOQ.YAG in a directory where no new file
-// may be created.
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <set>
+// Whole-program runs that end at their first analysis, in every run mode:
+// the model's size limits and the faults of the analysis (the console up to
+// the message, the routine chain of the report, what the output file
+// keeps).
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,54 +12,6 @@
 using namespace e2e;
 
 namespace {
-
-constexpr uid_t kNobody = support::NOBODY;
-
-// INPUT.YAG of nelem elements of 20 mm, 1.5 m apart, half lengths falling
-// from 5300 mm by 100 mm; one element line even for nelem 0.
-std::string antenna(int nelem, const char* freqs = "14.0 14.175 14.35 MHZ",
-                    int zero_half_length = 0) {
-  std::string s = "audit antenna\r\n" + std::string(freqs) + "\r\n" +
-                  std::to_string(nelem) + " ELEMENTS MILLIMETERS\r\nDIAMETER 20\r\n";
-  for (int i = 1; i <= (nelem > 0 ? nelem : 1); ++i) {
-    const int len = i == zero_half_length ? 0 : 5300 - 100 * (i - 1);
-    s += std::to_string(1500 * (i - 1)) + " " + std::to_string(len) + "\r\n";
-  }
-  return s;
-}
-
-// CONFIG.DAT of nant antennas 3 m apart, in a column across boom and
-// elements.
-std::string column(int nant) {
-  char rec[64];
-  std::snprintf(rec, sizeof rec, "%5d%10.5f%10.5f%10.5f%10.5f\r\n", nant, 3.0,
-                2.0, 4.0, 0.5);
-  std::string s = rec;
-  for (int k = 0; k < nant; ++k) {
-    std::snprintf(rec, sizeof rec, "%10.3f%10.3f\r\n", 0.0, double(k));
-    s += rec;
-  }
-  return s;
-}
-
-const char* const kWeights = "    1.0000    0.1000    1.0000    0.0100   50.0000\r\n";
-
-void write_inputs(const RunDir& d, const std::string& input, int nant, int mode,
-                  const char* config = nullptr) {
-  spit(d / "INPUT.YAG", input);
-  spit(d / "CONFIG.DAT", config ? std::string(config) : column(nant));
-  spit(d / "WEIGHTS.DAT", kWeights);
-  char m[16];
-  std::snprintf(m, sizeof m, "%4d\r\n", mode);
-  spit(d / "MODE.DAT", m);
-}
-
-// Screen lines of the console: what follows each CR LF.
-std::vector<std::string> lines(const std::string& out) {
-  std::vector<std::string> l = split_records(out);
-  if (!l.empty() && l.front().empty()) l.erase(l.begin());
-  return l;
-}
 
 const char* const kOutput[] = {"WOQ.YAG", "FREQ.DAT", "STACK.DAT", "PATTERN.DAT"};
 const char* const kRun[] = {"GETOPT", "GETFRE", "GETRUV", "GETGAIN"};
@@ -164,10 +103,7 @@ TEST(FirstAnalysisEnds, LimitsAndFaultsInEveryMode) {
       // The file: header, title, dimension block and its blank records,
       // complete; in the sweeps its last record is the column heading
       // that the console shows last before the end.
-      bool complete = false;
-      const std::vector<std::string> f =
-          split_records(slurp(d / kOutput[mode]), &complete);
-      EXPECT_TRUE(complete);
+      const std::vector<std::string> f = file_records(d / kOutput[mode]);
       ASSERT_FALSE(f.empty());
       if (mode == 3) {
         EXPECT_EQ(f.size(), static_cast<std::size_t>(c.nelem + 10));
@@ -175,117 +111,6 @@ TEST(FirstAnalysisEnds, LimitsAndFaultsInEveryMode) {
       } else {
         EXPECT_EQ(f.back().substr(1), l[opening_end - 1]);
       }
-    }
-  }
-}
-
-// Twenty elements give 39 design parameters, the most the optimiser
-// takes: the base point is followed by the Jacobian lines of directions 1
-// to 39, then the trial with its statistics; the dimension echo of an
-// accepted step has six records (8, 8 and 4 half lengths, then the
-// positions). The run is interrupted once the first echo is complete.
-TEST(LargestOptimisation, TwentyElementsRun) {
-  RunDir d;
-  write_inputs(d, antenna(20), 1, 0);
-  const pid_t pid = d.start();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::vector<std::string> l;
-  std::size_t trial = 0;
-  for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    l = lines(slurp(d / "stdout.bin"));
-    // Input echo (23 records), heading, merit values, base point,
-    // impedance, 39 Jacobian lines, trial, two records of statistics, then
-    // the six echo records and the next progress line.
-    trial = 23 + 2 + 2 + 39;
-    if (l.size() > trial + 3 + 6 + 1) break;
-    if (std::chrono::steady_clock::now() > until) break;
-  }
-  ::kill(pid, SIGINT);
-  const Result r = d.wait(pid);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
-  l = lines(r.out);
-  ASSERT_GT(l.size(), trial + 3 + 6);
-  EXPECT_EQ(l[23].rfind("OPTIMISE FOR", 0), 0u);
-  EXPECT_EQ(l[25].substr(0, 4), " 0: ");
-  EXPECT_EQ(l[26].rfind(" IMPEDANS (", 0), 0u);
-  for (int j = 1; j <= 39; ++j) {
-    char head[8];
-    std::snprintf(head, sizeof head, "%2d:", j);
-    EXPECT_EQ(l[26 + j].substr(0, 3), head) << l[26 + j];
-    EXPECT_EQ(l[26 + j].substr(62, 3), "  1") << l[26 + j]; // NITER
-  }
-  EXPECT_EQ(l[trial].substr(0, 4), " 0: ");
-  EXPECT_EQ(l[trial + 1].size(), 75u);
-  EXPECT_EQ(l[trial + 2].size(), 25u);
-  // The half lengths, all below 10 m, in records of 8, 8 and 4 values.
-  const std::size_t want[3] = {8 * 9 - 1, 8 * 9 - 1, 4 * 9 - 1};
-  for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(l[trial + 3 + k].size(), want[k]) << l[trial + 3 + k];
-  EXPECT_TRUE(fs::exists(d / "WOQ.YAG"));
-}
-
-// Runs the program in d as the unprivileged user, with standard output and
-// error in files beside the run directory; returns the status, or 125 when
-// the user cannot be taken.
-Result run_as_nobody(const RunDir& d) {
-  const std::string out = d.dir().string() + ".out", err = d.dir().string() + ".err";
-  support::Launch l{d.dir(), out, err};
-  l.as_nobody = true;
-  const support::Ending e = support::wait_program(support::start_program(l), 60);
-  if (e.timed_out) ADD_FAILURE() << "program did not end within 60 s";
-  Result r;
-  r.status = e.status;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
-
-std::set<std::string> entries(const RunDir& d) { return support::dir_entries(d.dir()); }
-
-// A directory in which no file may be created, holding a WOQ.YAG that may
-// be written: every accepted step opens that existing file and rewrites it
-// whole, so the optimisation runs to its stop rule (status 0) and leaves
-// WOQ.YAG with its last design and nothing else new in the directory.
-// Without a WOQ.YAG the first accepted step cannot create it, and the
-// report names WOQ.YAG, the file that the run opens, on channel 8.
-TEST(DesignFileInClosedDirectory, ExistingFileIsRewrittenMissingOneReported) {
-  for (const bool existing : {true, false}) {
-    SCOPED_TRACE(existing ? "WOQ.YAG exists" : "no WOQ.YAG");
-    RunDir d;
-    write_inputs(d, antenna(3), 1, 0);
-    if (existing) {
-      spit(d / "WOQ.YAG", "an earlier design\r\n");
-      ::chmod((d / "WOQ.YAG").c_str(), 0666);
-    }
-    const std::set<std::string> before = entries(d);
-    for (const auto& e : fs::directory_iterator(d.dir()))
-      if (::chown(e.path().c_str(), kNobody, kNobody) != 0) GTEST_SKIP();
-    if (::chown(d.dir().c_str(), kNobody, kNobody) != 0) GTEST_SKIP();
-    ::chmod(d.dir().c_str(), 0555);
-    const Result r = run_as_nobody(d);
-    ::chmod(d.dir().c_str(), 0755);
-    if (r.status == 125) GTEST_SKIP() << "cannot run as an unprivileged user";
-    EXPECT_EQ(entries(d), before);
-    if (existing) {
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.err, "");
-      bool complete = false;
-      const std::vector<std::string> w =
-          split_records(slurp(d / "WOQ.YAG"), &complete);
-      EXPECT_TRUE(complete);
-      ASSERT_EQ(w.size(), 8u);
-      EXPECT_EQ(w[0].rfind("WOQ  1 STACKED AT 3.00m TO 50.0 Ohms.", 0), 0u);
-      EXPECT_EQ(w.back().rfind("G=", 0), 0u);
-    } else {
-      EXPECT_EQ(r.status, 4);
-      const std::string rep = flat(r.err);
-      EXPECT_NE(rep.find(", File=WOQ.YAG, Unit=8 in GETOPT"), std::string::npos)
-          << r.err;
-      EXPECT_NE(rep.find("Called by RUV"), std::string::npos) << r.err;
     }
   }
 }

@@ -1,11 +1,13 @@
 // The built program on a fixture antenna in each analysis mode: exit
 // status, the console bytes after the input echo, the output file's record
-// count and line ends, and the user's interruption during a long sweep.
+// count and line ends; the single analysis's header with fields too narrow
+// for their values; and the user's interruption during a long sweep.
 #include <signal.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,31 +17,18 @@ using namespace e2e;
 
 namespace {
 
-// The input echo of the fixture antenna, as the screen receives it.
-const std::string kEcho =
-    "\r\n3 element test antenna" + std::string(79 - 22, ' ') +
-    "\r\nFREQUENCIES:  14.00000  14.17500  14.35000"
-    "\r\nNUMBER OF ELEMENTS= 3  UNIT OF LENGTH=  1.0 mm"
-    "\r\nN,POS,LEN,RAD  1       0.000    5300.000 10.000000"
-    "\r\nN,POS,LEN,RAD  2    2000.000    5000.000 10.000000"
-    "\r\nN,POS,LEN,RAD  3    4500.000    4700.000 10.000000";
-
-// Runs mode `mode` on the fixture and returns the result with the records
-// of `file`; the console must be the echo, then `file`'s records from
-// index `shown_from` on (after the first `header` records, which the
-// console also shows), then `tail`.
+// Runs the fixture with the given MODE.DAT and returns the result with the
+// records of `file`, which must be complete.
 struct ModeRun {
   Result r;
   std::vector<std::string> recs;
 };
 
-ModeRun run_mode(RunDir& d, const char* mode, const char* file) {
-  spit(d / "MODE.DAT", mode);
+ModeRun run_mode(const RunDir& d, const char* mode_dat, const char* file) {
+  spit(d / "MODE.DAT", mode_dat);
   ModeRun m;
   m.r = d.run();
-  bool complete = false;
-  m.recs = split_records(slurp(d / file), &complete);
-  EXPECT_TRUE(complete) << file << " does not end with CR LF";
+  m.recs = file_records(d / file);
   return m;
 }
 
@@ -51,7 +40,7 @@ TEST(ProgramRuns, SingleAnalysis) {
   ASSERT_EQ(m.recs.size(), 3u + 290u);
   std::vector<std::string> shown(m.recs.begin(), m.recs.begin() + 3);
   shown.insert(shown.end(), m.recs.begin() + 13, m.recs.end());
-  const std::string want = kEcho + console_of(shown);
+  const std::string want = ECHO_3EL + console_of(shown);
   ASSERT_EQ(m.r.out.substr(0, want.size()), want);
   // Then the summary line from its "=", and the close's line end.
   const std::string tail = m.r.out.substr(want.size());
@@ -63,72 +52,147 @@ TEST(ProgramRuns, SingleAnalysis) {
   EXPECT_FALSE(fs::exists(d / "FREQ.DAT"));
 }
 
-TEST(ProgramRuns, StackingSweep) {
-  RunDir d("3el");
-  const ModeRun m = run_mode(d, "   2\r\n", "STACK.DAT");
-  EXPECT_EQ(m.r.status, 0);
-  EXPECT_EQ(m.r.err, "");
-  ASSERT_EQ(m.recs.size(), 12u + 6u); // sweep 2.0 .. 4.0 by 0.5: 6 rows
-  EXPECT_EQ(m.recs[0], "STACKING  1 ANTENNAS INCLUDING MUTUAL INTERACTION");
-  const std::vector<std::string> shown(m.recs.begin() + 11, m.recs.end());
-  EXPECT_EQ(m.r.out, kEcho + console_of(shown) + "\r\n");
-  // One antenna: every row but the distance is the same.
-  for (std::size_t i = 13; i < m.recs.size(); ++i)
-    EXPECT_EQ(m.recs[i].substr(7), m.recs[12].substr(7));
+// The sweeps: the console shows the file from its column heading on.
+TEST(ProgramRuns, Sweeps) {
+  struct Case {
+    const char* what;
+    const char* mode_dat;
+    const char* file;
+    std::size_t rows;
+  } cases[] = {
+      // Distances 2.0 .. 4.0 by 0.5.
+      {"stacking sweep", "   2\r\n", "STACK.DAT", 6},
+      // 14.0, 14.175, 14.35: spacing 0.175, quotient 1 raised to 2.
+      {"frequency sweep", "1\r\n", "FREQ.DAT", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDir d("3el");
+    const ModeRun m = run_mode(d, c.mode_dat, c.file);
+    EXPECT_EQ(m.r.status, 0);
+    EXPECT_EQ(m.r.err, "");
+    ASSERT_EQ(m.recs.size(), 12u + c.rows);
+    const std::vector<std::string> shown(m.recs.begin() + 11, m.recs.end());
+    EXPECT_EQ(m.r.out, ECHO_3EL + console_of(shown) + "\r\n");
+    if (std::string(c.file) == "STACK.DAT") {
+      EXPECT_EQ(m.recs[0], "STACKING  1 ANTENNAS INCLUDING MUTUAL INTERACTION");
+      // One antenna: every row but the distance is the same.
+      for (std::size_t i = 13; i < m.recs.size(); ++i)
+        EXPECT_EQ(m.recs[i].substr(7), m.recs[12].substr(7));
+    } else {
+      // 13.825 lies just below the tie after the additions.
+      EXPECT_EQ(m.recs[12].substr(0, 8), "   13.82");
+      EXPECT_EQ(m.recs.back().substr(0, 8), "   14.53");
+    }
+  }
 }
 
-TEST(ProgramRuns, FrequencySweep) {
-  RunDir d("3el");
-  const ModeRun m = run_mode(d, "1\r\n", "FREQ.DAT");
-  EXPECT_EQ(m.r.status, 0);
-  EXPECT_EQ(m.r.err, "");
-  // 14.0, 14.175, 14.35: spacing 0.175, quotient 1 raised to 2: 5 points.
-  ASSERT_EQ(m.recs.size(), 12u + 5u);
-  // 13.825 lies just below the tie after the additions.
-  EXPECT_EQ(m.recs[12].substr(0, 8), "   13.82");
-  EXPECT_EQ(m.recs.back().substr(0, 8), "   14.53");
-  const std::vector<std::string> shown(m.recs.begin() + 11, m.recs.end());
-  EXPECT_EQ(m.r.out, kEcho + console_of(shown) + "\r\n");
+// The header of the single analysis keeps its layout when a value does not
+// fit: the distance in F8.3 (10000 m, or a value that rounds to it, is too
+// wide) and the antenna count in I2 (-10 is too wide). One antenna's
+// distance has no effect, so its analysis still runs to the summary line;
+// a count below 1 leaves no antenna, and the analysis ends with the report.
+TEST(SingleAnalysisHeader, FieldsTooNarrowForTheirValues) {
+  struct Case {
+    const char* config_first;
+    int status;
+    const char* header;
+    std::size_t records; // of PATTERN.DAT
+  } cases[] = {
+      {"    1   12345.0", 0,
+       " CALCULATE FOR  1 ANTENNAS.    DISTANCE=******** m", 3 + 290},
+      {"    1 9999.9996", 0,
+       " CALCULATE FOR  1 ANTENNAS.    DISTANCE=******** m", 3 + 290},
+      {"    1 9999.9994", 0,
+       " CALCULATE FOR  1 ANTENNAS.    DISTANCE=9999.999 m", 3 + 290},
+      {"  -10   3.00000", 4,
+       " CALCULATE FOR ** ANTENNAS.    DISTANCE=   3.000 m", 3 + 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config_first);
+    RunDir d("3el");
+    std::string config = std::string(c.config_first) + "\r\n";
+    if (c.config_first[4] == '1') config += "     0.000     0.000\r\n";
+    spit(d / "CONFIG.DAT", config);
+    d.mode(3);
+    const Result r = d.run();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const auto recs = file_records(d / "PATTERN.DAT");
+    ASSERT_EQ(recs.size(), c.records);
+    EXPECT_EQ(recs[0], c.header);
+    EXPECT_EQ(recs[1], "  MUTUAL INTERACTION INCLUDED");
+    // The console shows the header from its second column, after the echo.
+    const std::string shown = ECHO_3EL + console_of({recs[0], recs[1], recs[2]});
+    EXPECT_EQ(r.out.substr(0, shown.size()), shown);
+    if (c.status == 0) {
+      EXPECT_EQ(r.out.substr(r.out.size() - 74, 3), "\r\n=");
+    } else {
+      EXPECT_NE(flat(r.err).find("Called by GETGAINCalled by RUV"),
+                std::string::npos)
+          << r.err;
+    }
+  }
 }
 
-// Ctrl-C in the middle of a long sweep: status 1, every row that the file
-// holds is complete, and the file has the rows that the console had shown
-// before the interruption (the last one perhaps not yet).
+// Whole rows that the console shows after the sweep's column heading (each
+// CR LF and columns 2 to 62 of its record), and where they start; npos
+// while the heading is not shown.
+const std::string kHeading =
+    "\r\nDist      F     G(dBd)   Effic   Z(re)   Z(im)    F/B    SWR";
+constexpr std::size_t kRowShown = 2 + 61;
+
+std::size_t rows_start(const std::string& out) {
+  const std::size_t h = out.find(kHeading);
+  return h == std::string::npos ? h : h + kHeading.size();
+}
+
+// Ctrl-C in the middle of a long stacking sweep, once the console shows
+// five rows: status 1, no signal, no report; the console shows "^C" after
+// the last row it received and ends its line; STACK.DAT is complete and
+// holds the rows of the console but perhaps the last one (each row goes to
+// the console first), and the sweep was cut short.
 TEST(ProgramRuns, InterruptionDuringASweep) {
   RunDir d("3el");
   spit(d / "CONFIG.DAT",
        "    2   3.00000   1.00000 900.00000   0.00100\r\n"
        "     0.000     0.000\r\n     0.000     1.000\r\n");
-  spit(d / "MODE.DAT", "   2\r\n");
+  d.mode(2);
   const pid_t pid = d.start();
-  const std::string heading = "\r\nDist      F";
   std::size_t rows_seen = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    const std::string out = slurp(d / "stdout.bin");
-    const std::size_t h = out.find(heading);
-    if (h != std::string::npos) {
-      rows_seen = 0;
-      for (std::size_t p = out.find("\r\n", h + 2); p != std::string::npos;
-           p = out.find("\r\n", p + 2))
-        ++rows_seen;
-      if (rows_seen >= 5) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (rows_seen < 5 && std::chrono::steady_clock::now() < until) {
+    const std::string out = d.out_so_far();
+    const std::size_t from = rows_start(out);
+    if (from != std::string::npos) rows_seen = (out.size() - from) / kRowShown;
+    if (rows_seen < 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_GE(rows_seen, 5u);
   ::kill(pid, SIGINT);
   const Result r = d.wait(pid, 30);
+  ASSERT_GE(rows_seen, 5u);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.err, "");
-  bool complete = false;
-  const auto recs = split_records(slurp(d / "STACK.DAT"), &complete);
-  ASSERT_GE(recs.size(), 12u + rows_seen - 1);
-  std::size_t full = complete ? recs.size() : recs.size() - 1;
-  for (std::size_t i = 12; i < full; ++i) EXPECT_EQ(recs[i].size(), 62u) << i;
-  // The sweep was cut short.
-  EXPECT_LT(recs.size(), 12u + 899000u);
+
+  ASSERT_GE(r.out.size(), 4u);
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "^C\r\n");
+  const std::size_t from = rows_start(r.out);
+  ASSERT_NE(from, std::string::npos);
+  const std::string rows = r.out.substr(from, r.out.size() - 4 - from);
+  ASSERT_EQ(rows.size() % kRowShown, 0u) << rows.substr(rows.size() - kRowShown);
+  const std::size_t shown = rows.size() / kRowShown;
+  EXPECT_GE(shown, rows_seen);
+
+  const auto recs = file_records(d / "STACK.DAT");
+  ASSERT_GE(recs.size(), 12u);
+  const std::vector<std::string> file_rows(recs.begin() + 12, recs.end());
+  EXPECT_TRUE(file_rows.size() == shown || file_rows.size() + 1 == shown)
+      << file_rows.size() << " rows in the file, " << shown << " shown";
+  for (std::size_t i = 0; i < file_rows.size() && i < shown; ++i) {
+    ASSERT_EQ(file_rows[i].size(), 62u) << i;
+    EXPECT_EQ("\r\n" + file_rows[i].substr(1), rows.substr(kRowShown * i, kRowShown)) << i;
+  }
+  // Distances 1 to 900 by 0.001: the sweep was cut short.
+  EXPECT_LT(file_rows.size(), 899000u);
 }
 
 } // namespace

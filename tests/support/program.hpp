@@ -191,9 +191,11 @@ struct Ending {
 };
 
 // Waits for the program; after the time limit it is killed and the
-// ending says so.
+// ending says so. No process id (a failed start) is no child to wait for:
+// the ending is then status -1 at once, rather than a wait for any child.
 inline Ending wait_program(pid_t pid, int seconds) {
   Ending r;
+  if (pid <= 0) return r;
   int st = 0;
   const auto until =
       std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
