@@ -88,23 +88,39 @@ class Scratch:
 def timed_run(cmd, cwd, out_path, seconds=None):
     """Runs cmd in cwd with the console to out_path; returns (wall time,
     exit status). With seconds the run is interrupted by SIGINT then, and
-    the time is that of the interruption."""
-    with open(out_path, "wb") as out:
+    the time is that of the interruption. The process is started with
+    posix_spawn, which adds far less to a short run than subprocess."""
+    out = os.open(out_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    null = os.open(os.devnull, os.O_RDONLY)
+    old = os.getcwd()
+    try:
+        os.chdir(cwd)
+        actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, out, 1),
+                   (os.POSIX_SPAWN_DUP2, out, 2)]
         t0 = time.perf_counter()
-        p = subprocess.Popen(cmd, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
-                             stdin=subprocess.DEVNULL)
-        if seconds is None:
-            rc = p.wait()
-            t1 = time.perf_counter()
+        pid = os.posix_spawn(cmd[0], cmd, os.environ, file_actions=actions)
+        if seconds is not None:
+            end = t0 + seconds
+            while True:
+                done, status = os.waitpid(pid, os.WNOHANG)
+                if done:
+                    t1 = time.perf_counter()
+                    break
+                now = time.perf_counter()
+                if now >= end:
+                    t1 = now
+                    os.kill(pid, signal.SIGINT)
+                    _, status = os.waitpid(pid, 0)
+                    break
+                time.sleep(min(0.01, end - now))
         else:
-            try:
-                rc = p.wait(timeout=seconds)
-                t1 = time.perf_counter()
-            except subprocess.TimeoutExpired:
-                t1 = time.perf_counter()
-                p.send_signal(signal.SIGINT)
-                rc = p.wait()
-    return t1 - t0, rc
+            _, status = os.waitpid(pid, 0)
+            t1 = time.perf_counter()
+    finally:
+        os.chdir(old)
+        os.close(out)
+        os.close(null)
+    return t1 - t0, os.waitstatus_to_exitcode(status)
 
 
 def run_program(scratch, exe, src, seconds=None):
