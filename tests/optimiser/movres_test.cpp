@@ -1,9 +1,11 @@
 // Merit residuals: the place and value of every row, the pattern weight of
 // a stack, the changes against the base residuals, the merit, and the
-// progress line (written only when asked, with its logarithms taken always).
+// progress line (written only when asked, with its logarithms taken always,
+// its fields at and beyond their widths).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "model/blocks.hpp"
@@ -135,6 +137,59 @@ TEST(Movres, ProgressLineOnlyWhenAsked) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\r\n 3: 0.999038 G= 6.9897dB E=97.000% Z= 48.123 -3.456 "
             "F/B=14.0dB  2 0.0001000");
+}
+
+// The line keeps its 76 columns whatever the values: a field too narrow
+// for its value is filled with asterisks, and the widest values that fit
+// are written whole (merit, gain in dB, efficiency in percent, impedance,
+// front/back ratio in dB, Jacobian count, damping).
+TEST(Movres, ProgressLineFieldsAtAndBeyondTheirWidths) {
+  struct Case {
+    const char* what;
+    Cplx z;
+    double gain, eff, bfrat, pat2;
+    int idir, niter;
+    double alamb;
+    const char* shown; // the console line after its control blank
+  } cases[] = {
+      {"every value too wide", {1234.5, -123.4}, 1.0e10, 0.97, 20.0, 200.0, 39,
+       1000, 100.0,
+       "39:********* G=*******dB E=97.000% Z=************** F/B=****dB"
+       "*************"},
+      {"widest values that fit", {999.999, -99.999}, std::pow(10.0, -0.99999),
+       0.999994, 9.5, 1.0, 9, 999, 99.9999999,
+       " 9:######### G=-9.9999dB E=99.999% Z=999.999-99.999 F/B=-9.8dB"
+       "99999.9999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Cplx z[1] = {c.z};
+    setup(1, z);
+    weight.zwei = 0.001; // keeps the merit of the second case in its field
+    scalrs.gain = c.gain;
+    scalrs.eff = c.eff;
+    scalrs.bfrat = c.bfrat;
+    for (int i = 1; i <= 560; ++i) patres.pat(i) = (i == 2) ? c.pat2 : 0.0;
+    scalrs.idir = c.idir;
+    scalrs.niter = c.niter;
+    scalrs.alamb = c.alamb;
+    double rvec[MAXRES];
+    testing::internal::CaptureStdout();
+    movres(rvec, 0, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.size(), 2u + 75u) << out;
+    std::string want = std::string("\r\n") + c.shown;
+    // The merit's digits depend on the whole residual vector: take them
+    // from the merit itself, which the field shows when it fits.
+    const std::size_t merit = want.find("#########");
+    if (merit != std::string::npos) {
+      char m[16];
+      std::snprintf(m, sizeof m, "%9.6f", scalrs.resnrm);
+      ASSERT_LT(scalrs.resnrm, 99.9999995);
+      want.replace(merit, 9, m);
+    }
+    EXPECT_EQ(out, want);
+  }
 }
 
 // The logarithms are taken also when no line is written.

@@ -38,44 +38,44 @@ struct Shape {
 const Shape SHAPES[] = {{0, 565}, {1, 565}, {3, 565}, {4, 565}, {5, 1},
                         {7, 610}, {8, 610}, {9, 0},   {17, 565}, {39, 571}};
 
-TEST(ResidualSums, DotProductsHaveThePlainLoopsBits) {
-  bool order_matters = false;
-  for (const Shape& s : SHAPES) {
-    SCOPED_TRACE(::testing::Message() << s.ncols << " columns, " << s.n << " rows");
-    const std::vector<double> a = mixed(LD, 1 + s.ncols);
-    const std::vector<double> cols = mixed(static_cast<std::size_t>(LD) * 41, 2 + s.ncols);
-    std::vector<double> out(41, -1.0);
-    dot_columns(a.data(), cols.data(), LD, s.ncols, s.n, out.data());
-    for (int c = 0; c < s.ncols; ++c) {
-      double plain = 0.0, reversed = 0.0;
-      for (int i = 0; i < s.n; ++i) plain += a[i] * cols[c * LD + i];
-      for (int i = s.n - 1; i >= 0; --i) reversed += a[i] * cols[c * LD + i];
-      EXPECT_TRUE(same_bits(out[c], plain)) << "column " << c;
-      order_matters = order_matters || !same_bits(plain, reversed);
-    }
-    EXPECT_EQ(out[s.ncols], -1.0) << "written past the last column";
-  }
-  EXPECT_TRUE(order_matters);
-}
+// The two kernels as sums: output o of a shape is the sum over t of
+// term(o, t), t increasing, with v the vector and col(c) the columns.
+struct Kernel {
+  const char* name;
+  void (*run)(const double*, const double*, int, int, int, double*);
+  bool sums_over_columns; // combine_columns: one output per row
+};
+const Kernel KERNELS[] = {{"dot_columns", dot_columns, false},
+                          {"combine_columns", combine_columns, true}};
 
-TEST(ResidualSums, CombinationsHaveThePlainLoopsBits) {
-  bool order_matters = false;
-  for (const Shape& s : SHAPES) {
-    SCOPED_TRACE(::testing::Message() << s.ncols << " columns, " << s.n << " rows");
-    const std::vector<double> x = mixed(41, 3 + s.ncols);
-    const std::vector<double> cols = mixed(static_cast<std::size_t>(LD) * 41, 4 + s.ncols);
-    std::vector<double> out(LD + 1, -1.0);
-    combine_columns(x.data(), cols.data(), LD, s.ncols, s.n, out.data());
-    for (int i = 0; i < s.n; ++i) {
-      double plain = 0.0, reversed = 0.0;
-      for (int c = 0; c < s.ncols; ++c) plain += x[c] * cols[c * LD + i];
-      for (int c = s.ncols - 1; c >= 0; --c) reversed += x[c] * cols[c * LD + i];
-      ASSERT_TRUE(same_bits(out[i], plain)) << "row " << i;
-      order_matters = order_matters || !same_bits(plain, reversed);
+TEST(ResidualSums, EverySumHasThePlainLoopsBits) {
+  for (const Kernel& k : KERNELS) {
+    bool order_matters = false;
+    for (const Shape& s : SHAPES) {
+      SCOPED_TRACE(::testing::Message() << k.name << ", " << s.ncols
+                                        << " columns, " << s.n << " rows");
+      const std::vector<double> v = mixed(LD, 1 + s.ncols);
+      const std::vector<double> cols =
+          mixed(static_cast<std::size_t>(LD) * 41, 2 + s.ncols);
+      const int outputs = k.sums_over_columns ? s.n : s.ncols;
+      const int terms = k.sums_over_columns ? s.ncols : s.n;
+      auto term = [&](int o, int t) {
+        return k.sums_over_columns ? v[t] * cols[t * LD + o]
+                                   : v[t] * cols[o * LD + t];
+      };
+      std::vector<double> out(LD + 1, -1.0);
+      k.run(v.data(), cols.data(), LD, s.ncols, s.n, out.data());
+      for (int o = 0; o < outputs; ++o) {
+        double plain = 0.0, reversed = 0.0;
+        for (int t = 0; t < terms; ++t) plain += term(o, t);
+        for (int t = terms - 1; t >= 0; --t) reversed += term(o, t);
+        ASSERT_TRUE(same_bits(out[o], plain)) << "sum " << o;
+        order_matters = order_matters || !same_bits(plain, reversed);
+      }
+      EXPECT_EQ(out[outputs], -1.0) << "written past the last sum";
     }
-    EXPECT_EQ(out[s.n], -1.0) << "written past the last row";
+    EXPECT_TRUE(order_matters) << k.name;
   }
-  EXPECT_TRUE(order_matters);
 }
 
 // A sum of no terms is +0, and a sum whose terms are all -0 is +0 too (0 +
