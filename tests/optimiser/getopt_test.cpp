@@ -276,17 +276,30 @@ TEST(Getopt, TwentyOneElementsAreTooMany) {
   EXPECT_FALSE(fs::exists(rd / "WOQ.YAG"));
 }
 
-// An interruption in the middle of the run ends it with status 1; whenever
-// it comes, WOQ.YAG is either absent or a complete design.
+// Console records of a run so far.
+std::size_t records_so_far(const RunDir& rd) {
+  return split_records(rd.out_so_far()).size();
+}
+
+// An interruption in the middle of the run ends it with status 1 and leaves
+// a complete WOQ.YAG. The interruption comes some analyses after the first
+// design was put in place, whatever the speed of the machine.
 TEST(Getopt, InterruptionLeavesWholeDesignFile) {
   RunDir rd;
   copy_into(rd, FIXTURES / "6el-144mhz");
   const pid_t pid = rd.start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  auto wait_for = [&](auto ready) {
+    while (!ready() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  wait_for([&] { return fs::exists(rd / "WOQ.YAG"); });
+  const std::size_t at_first_design = records_so_far(rd);
+  wait_for([&] { return records_so_far(rd) >= at_first_design + 20; });
   ::kill(pid, SIGINT);
   const e2e::Result r = rd.wait(pid);
   EXPECT_EQ(r.status, 1);
-  ASSERT_TRUE(fs::exists(rd / "WOQ.YAG")) << "no accepted step within 0.4 s";
+  ASSERT_TRUE(fs::exists(rd / "WOQ.YAG"));
   bool complete = false;
   const std::vector<std::string> w =
       split_records(e2e::slurp(rd / "WOQ.YAG"), &complete);
