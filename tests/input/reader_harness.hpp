@@ -4,23 +4,18 @@
 // report are left in files of the scratch directory for the test to read.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "input/inyag.hpp"
 #include "model/blocks.hpp"
 #include "support/files.hpp"
-#include "support/temp_root.hpp"
+#include "support/redirect.hpp"
+#include "support/scratch.hpp"
 #include "textio/fault.hpp"
 
 namespace yagi::input::testing {
@@ -71,16 +66,10 @@ protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     model::reset_blocks();
-    old_ = std::filesystem::current_path();
-    std::string tmpl = (support::temp_root() / "yagi-input-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
+    scratch_.emplace("yagi-input");
   }
   void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    scratch_.reset(); // back to the old working directory, the scratch removed
     model::reset_blocks();
   }
 
@@ -94,38 +83,27 @@ protected:
 
   // Runs the reader in this process; returns the console bytes it wrote.
   std::string run_returning() {
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    const int fd = ::open("console.cap", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::close(fd);
-    // A run that ends here instead of returning must fail the test, not
-    // end the test program with its status.
-    textio::set_exit_hook(+[](int status) { throw RunEnded{status}; });
-    try {
-      textio::RoutineScope ruv("RUV");
-      inyag();
-    } catch (const RunEnded& e) {
-      ADD_FAILURE() << "the reader ended the run with status " << e.status;
+    {
+      const support::Redirect console("console.cap");
+      // A run that ends here instead of returning must fail the test, not
+      // end the test program with its status.
+      textio::set_exit_hook(+[](int status) { throw RunEnded{status}; });
+      try {
+        textio::RoutineScope ruv("RUV");
+        inyag();
+      } catch (const RunEnded& e) {
+        ADD_FAILURE() << "the reader ended the run with status " << e.status;
+      }
+      textio::set_exit_hook(nullptr);
     }
-    textio::set_exit_hook(nullptr);
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
     return slurp("console.cap");
   }
 
   // Child side of a run that ends the process: console and report go to
   // files, the reader runs inside RUV and a return from it is a plain stop.
   [[noreturn]] static void run_child() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int o = ::open("console.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open("report.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::close(o);
-    ::close(e);
+    const support::Redirect console("console.out");
+    const support::Redirect report("report.err", 2);
     textio::RoutineScope ruv("RUV");
     inyag();
     textio::stop();
@@ -141,8 +119,7 @@ protected:
   }
 
 private:
-  std::filesystem::path old_;
-  std::string dir_;
+  std::optional<support::InScratch> scratch_; // the working directory
 };
 
 } // namespace yagi::input::testing

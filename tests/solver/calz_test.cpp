@@ -107,7 +107,7 @@ TEST(CalzDeathTest, TooManyTriangles) {
   const std::string out = scratch.path("calz_nt.txt");
   EXPECT_EXIT(
       {
-        stdout_to(out);
+        const support::Redirect console(out);
         reset_blocks();
         set_antenna({{0.0, 0.5, 0.003}, {0.4, 0.48, 0.002}});
         set_layout(1.0, {{0.0, 0.0}});
@@ -118,7 +118,7 @@ TEST(CalzDeathTest, TooManyTriangles) {
         std::_Exit(3);
       },
       testing::ExitedWithCode(0), "");
-  EXPECT_EQ(read_file(out), "\r\nTOO MANY TRIANGLES (CALZ)\r\n");
+  EXPECT_EQ(slurp(out), "\r\nTOO MANY TRIANGLES (CALZ)\r\n");
 }
 
 TEST(Calz, NoElementsWritesNothing) {

@@ -84,7 +84,7 @@ TEST(GeomDeathTest, LimitMessages) {
     const std::string out = scratch.path("geom_limit.txt");
     EXPECT_EXIT(
         {
-          stdout_to(out);
+          const support::Redirect console(out);
           reset_blocks();
           uniform_antenna(c.nelem);
           set_column(c.nant, 2.0);
@@ -93,7 +93,7 @@ TEST(GeomDeathTest, LimitMessages) {
           std::_Exit(3);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EQ(read_file(out), c.console);
+    EXPECT_EQ(slurp(out), c.console);
   }
 }
 

@@ -132,7 +132,7 @@ TEST(PattDeathTest, PatternTable) {
   const std::string file = scratch.path("PATTERN.DAT");
   EXPECT_EXIT(
       {
-        stdout_to(con);
+        const support::Redirect console(con);
         three_element_14mhz();
         weight.mode = 3;
         yagi::textio::open(yagi::textio::CH_OUTPUT, file.c_str(), false);
@@ -162,10 +162,10 @@ TEST(PattDeathTest, PatternTable) {
     want_con += "\r\n" + std::string(line + 1);
   }
   want_con += "\r\n";
-  const std::string got_file = read_file(file);
+  const std::string got_file = slurp(file);
   EXPECT_EQ(got_file.substr(0, 8), "    0.32");
   EXPECT_EQ(got_file.size(), 280u * 20u);
   EXPECT_EQ(got_file.substr(got_file.size() - 20), "  179.68   100.000\r\n");
   EXPECT_EQ(got_file, want_file);
-  EXPECT_EQ(read_file(con), want_con);
+  EXPECT_EQ(slurp(con), want_con);
 }

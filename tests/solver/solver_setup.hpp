@@ -1,26 +1,24 @@
 // Set-up helpers for the solver tests: antennas, layouts and frequencies put
-// straight into the shared blocks, and a way to run a piece of code that ends
-// the process with its console output caught in a file of the test's
-// scratch directory.
+// straight into the shared blocks, and files of the test's scratch
+// directory, where a piece of code that ends the process leaves its
+// console output (sent there with support::Redirect).
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "model/blocks.hpp"
+#include "support/files.hpp"
+#include "support/redirect.hpp"
 #include "support/scratch.hpp"
 
 namespace solver_test {
 
 using namespace yagi::model;
+using support::slurp;
 
 struct Elem {
   double pos, half, rad; // metres
@@ -78,24 +76,6 @@ inline void stack_18x2() {
   set_antenna({{0.0, 0.51, 0.003}, {0.4, 0.49, 0.003}});
   set_column(18, 1.6);
   set_freq(144.0);
-}
-
-// Sends standard output to a file, for use inside a death-test statement
-// (the child's output is then read back by the parent).
-inline void stdout_to(const std::string& path) {
-  std::fflush(stdout);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) {
-    ::dup2(fd, 1);
-    ::close(fd);
-  }
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A file of the test's own scratch directory, which lives as long as the

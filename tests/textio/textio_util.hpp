@@ -7,17 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "support/files.hpp"
-#include "support/temp_root.hpp"
+#include "support/redirect.hpp"
+#include "support/scratch.hpp"
 #include "textio/fault.hpp"
 #include "textio/records.hpp"
 
@@ -37,14 +36,9 @@ class TextioTest : public ::testing::Test {
 protected:
   void SetUp() override {
     yagi::textio::close_all();
-    std::string tmpl = (support::temp_root() / "textio-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    scratch_.emplace("yagi-textio");
+    dir_ = scratch_->dir().string();
     ::chmod(dir_.c_str(), 0777);
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
     console_fd_ = ::open("CONSOLE.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0666);
     ASSERT_GE(console_fd_, 0);
     yagi::textio::set_console_fd(console_fd_);
@@ -52,10 +46,8 @@ protected:
   void TearDown() override {
     yagi::textio::close_all();
     yagi::textio::set_console_fd(1);
-    ::close(console_fd_);
-    [[maybe_unused]] int r = ::chdir(old_cwd_.c_str());
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    r = std::system(cmd.c_str());
+    if (console_fd_ >= 0) ::close(console_fd_);
+    scratch_.reset(); // back to the old working directory, the scratch removed
   }
 
   // Everything the console received, after closing all channels (which adds
@@ -75,8 +67,7 @@ protected:
     ::unlink(path.c_str());
     EXPECT_EXIT(
         {
-          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-          ::dup2(fd, 2);
+          const support::Redirect err(path, 2);
           body();
           ::_exit(99); // the body was expected to end the process
         },
@@ -85,8 +76,10 @@ protected:
   }
 
   std::string dir_;
-  std::string old_cwd_;
   int console_fd_ = -1;
+
+private:
+  std::optional<support::InScratch> scratch_;
 };
 
 } // namespace textio_test
