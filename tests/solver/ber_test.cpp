@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 
+#include "crosscheck/ref_solver.hpp"
 #include "model/limits.hpp"
 #include "solver/kernel.hpp"
 
@@ -18,14 +19,10 @@ namespace {
 
 constexpr double THRESH = 0.10000000149011612;
 
+// The constants of one matrix fill, as the reference forms them.
 BerConst consts(double k) {
-  BerConst c;
-  c.k = k;
-  c.c8pi = 0.125 / PI;
-  c.c4pi = 0.25 / PI;
-  c.hk2 = k * k / 2.0;
-  c.hk3 = c.hk2 * k / 3.0;
-  return c;
+  const xcheck::KernelConst c = xcheck::kernel_constants(k);
+  return {c.k, c.hk2, c.hk3, c.c8pi, c.c4pi};
 }
 
 std::complex<double> psi_of(const BerVal& v) {

@@ -1,18 +1,19 @@
 // LINEQ: the small inversion examples, the pivot rule, bit-for-bit agreement
-// of the column-by-column elimination with the row-by-row sweep, and the
-// inverse of a full 108-unknown impedance matrix.
+// of the column-by-column elimination with the reference's row-by-row sweep
+// (pivot search with both moduli formed afresh, exchange and scaling, then
+// row by row elimination), and the inverse of a full 108-unknown impedance
+// matrix.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
-#include <utility>
 #include <vector>
 
+#include "crosscheck/ref_solver.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
 #include "solver_setup.hpp"
 #include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
 
 using namespace yagi::model;
 using namespace solver_test;
@@ -27,51 +28,12 @@ void load(int n, const std::vector<Cplx>& rows) {
       zmat(i, j) = rows[static_cast<unsigned>((i - 1) * n + (j - 1))];
 }
 
-// The inversion in the loop order written: pivot search with both moduli
-// formed afresh, exchange and scaling, then row by row elimination.
-void reference_inverse(int n, std::vector<Cplx>& a, std::vector<int>& ipiv) {
-  using yagi::textio::cabs;
-  using yagi::textio::cdiv;
-  auto A = [&](int i, int j) -> Cplx& {
-    return a[static_cast<unsigned>((i - 1) + (j - 1) * n)];
-  };
-  ipiv.assign(static_cast<unsigned>(n + 1), 0);
-  for (int r = 1; r <= n; ++r) ipiv[static_cast<unsigned>(r)] = r;
-  for (int k = 1; k <= n; ++k) {
-    int p = k;
-    for (int i = k; i <= n; ++i)
-      if (cabs(A(i, k)) - cabs(A(p, k)) > 0) p = i;
-    std::swap(ipiv[static_cast<unsigned>(k)], ipiv[static_cast<unsigned>(p)]);
-    const Cplx piv = A(p, k);
-    for (int j = 1; j <= n; ++j) {
-      const Cplx t = A(p, j);
-      A(p, j) = A(k, j);
-      A(k, j) = cdiv(t, piv);
-    }
-    A(k, k) = cdiv(Cplx{1.0, 0.0}, piv);
-    for (int i = 1; i <= n; ++i) {
-      if (i == k) continue;
-      const Cplx f = A(i, k);
-      A(i, k) = Cplx{0.0, 0.0};
-      for (int j = 1; j <= n; ++j) A(i, j) = csub(A(i, j), cmul(f, A(k, j)));
-    }
-  }
-  for (int j = 1; j <= n; ++j) {
-    while (ipiv[static_cast<unsigned>(j)] != j) {
-      const int m = ipiv[static_cast<unsigned>(j)];
-      for (int i = 1; i <= n; ++i) std::swap(A(i, j), A(i, m));
-      ipiv[static_cast<unsigned>(j)] = ipiv[static_cast<unsigned>(m)];
-      ipiv[static_cast<unsigned>(m)] = m;
-    }
-  }
-}
-
 void expect_same_as_reference(const char* what) {
   SCOPED_TRACE(what);
   const int n = anthdr.nunk;
   std::vector<Cplx> ref(zwork.zmat.begin(), zwork.zmat.begin() + n * n);
   std::vector<int> ipiv;
-  reference_inverse(n, ref, ipiv);
+  xcheck::invert(n, ref, ipiv);
   yagi::solver::lineq();
   for (int k = 0; k < n * n; ++k)
     ASSERT_EQ(zwork.zmat[static_cast<unsigned>(k)], ref[static_cast<unsigned>(k)])

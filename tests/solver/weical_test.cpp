@@ -1,12 +1,13 @@
 // WEICAL: the weights of one and two antennas, their independence of the
 // layout for one antenna, a stack without antennas, a common shift, the bits
-// of the tabled azimuths against the azimuth loop as written, and a layout
+// of the tabled azimuths against the reference's azimuth loop, and a layout
 // longer than the offset tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "crosscheck/ref_solver.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
 #include "solver_setup.hpp"
@@ -22,35 +23,20 @@ std::vector<double> weights() {
   return w;
 }
 
-// The weights with every sine and cosine formed where the loops meet it.
+// The reference's weights, every sine and cosine formed where its loops
+// meet it, of the layout and wave number in the blocks.
 std::vector<double> reference_weights() {
-  const double kd = layout.dist * scalrs.wavek;
-  const int n2 = NHALF + NHALF;
-  const double dth = PI / n2, th0 = -dth / 2.0;
-  std::vector<double> w(281, 0.0);
-  double theta = th0;
-  for (int i = 1; i <= n2; ++i) {
-    theta = theta + dth;
-    const double sinth = std::sin(theta);
-    double sum = 0.0, phi = th0;
-    for (int j = 1; j <= n2; ++j) {
-      phi = phi + dth;
-      const double cosph = std::cos(phi), sinph = std::sin(phi);
-      const double u = sinth * cosph;
-      const double ax = kd * sinth * cosph, ay = kd * sinth * sinph;
-      double sumc = 0.0, sums = 0.0;
-      for (int k = 1; k <= layout.nant; ++k) {
-        const double ph = ax * layout.xant(k) + ay * layout.yant(k);
-        sumc = sumc + std::cos(ph);
-        sums = sums + std::sin(ph);
-      }
-      const double d = std::cos(PI * u / 2.0) / std::sqrt(1.0 - u * u);
-      sum = sum + (sumc * sumc + sums * sums) * d * d;
-    }
-    w[static_cast<unsigned>(i)] = std::sqrt(sum * sinth);
+  xcheck::Design d;
+  d.nant = layout.nant;
+  d.dist = layout.dist;
+  d.wavek = scalrs.wavek;
+  d.xant.assign(1, 0.0);
+  d.yant.assign(1, 0.0);
+  for (int k = 1; k <= layout.nant; ++k) {
+    d.xant.push_back(layout.xant(k));
+    d.yant.push_back(layout.yant(k));
   }
-  w[0] = std::sqrt(static_cast<double>(n2 * layout.nant * layout.nant));
-  return w;
+  return xcheck::weights(d);
 }
 
 } // namespace
