@@ -1,8 +1,10 @@
 // Opening and closing files: a missing file created empty (or reported to a
 // caller that asked for an existing one), an existing file left as it is by
 // the open and emptied only by its first record, CR LF line ends, a file
-// that can be neither opened nor created.
+// that can be neither opened nor created, and a name that is a directory.
 #include "textio_util.hpp"
+
+#include <sys/stat.h>
 
 #include "textio/records.hpp"
 
@@ -63,12 +65,43 @@ TEST_F(Files, ReopeningAChannelClosesItsFileFirst) {
   EXPECT_EQ(file("B.DAT"), "B\r\n");
 }
 
-TEST_F(Files, FileThatCanNeitherBeOpenedNorCreated) {
-  const std::string err = dies_with(4, [] {
-    RoutineScope s("GETGAIN");
-    open(CH_OUTPUT, "nodir/PATTERN.DAT", false);
-  });
-  EXPECT_EQ(err, "\r\nCannot open or create file, File=nodir/PATTERN.DAT, Unit=8 in GETGAIN\r\n");
+// A name that is a directory is no file, so it can be neither opened as
+// one nor created: a caller that asked for an existing file is told so (the
+// reader then shows " INPUT.YAG NOT FOUND").
+TEST_F(Files, DirectoryThatMustExistAsAFileIsReported) {
+  ASSERT_EQ(::mkdir((dir_ + "/INPUT.YAG").c_str(), 0777), 0);
+  EXPECT_FALSE(open(CH_INPUT, "INPUT.YAG", true));
+}
+
+// Any other caller of a name that can be neither opened nor created (in a
+// directory that does not exist, or a directory itself) gets the open
+// fault with the file name and channel; no read or write is ever tried on
+// a directory.
+TEST_F(Files, NameThatCanNeitherBeOpenedNorCreatedIsTheOpenFault) {
+  struct Case {
+    const char* name;
+    int channel;
+    const char* routine;
+    bool directory; // the name is made a directory first
+  } cases[] = {
+      {"nodir/PATTERN.DAT", CH_OUTPUT, "GETGAIN", false},
+      {"CONFIG.DAT", CH_INPUT, "INYAG", true},
+      {"MODE.DAT", CH_INPUT, "RUV", true},
+      {"PATTERN.DAT", CH_OUTPUT, "GETGAIN", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.directory) {
+      ASSERT_EQ(::mkdir((dir_ + "/" + c.name).c_str(), 0777), 0);
+    }
+    const std::string err = dies_with(4, [&] {
+      RoutineScope s(c.routine);
+      open(c.channel, c.name, false);
+    });
+    EXPECT_EQ(err, "\r\nCannot open or create file, File=" + std::string(c.name) +
+                       ", Unit=" + std::to_string(c.channel) + " in " +
+                       c.routine + "\r\n");
+  }
 }
 
 } // namespace

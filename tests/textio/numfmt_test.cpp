@@ -76,6 +76,32 @@ std::vector<std::string> split_tabs(const std::string& line, int fields) {
   return out;
 }
 
+// The lines of a file of tests/vectors that are not blank or comments, with
+// their tab-separated fields; a line of another field count fails the test.
+struct VectorLine {
+  int line;
+  std::vector<std::string> fields;
+};
+
+std::vector<VectorLine> vector_lines(const std::string& name, int fields) {
+  std::ifstream in(YAGI_VECTORS_DIR "/" + name);
+  EXPECT_TRUE(in) << "missing " << name;
+  std::vector<VectorLine> out;
+  std::string line;
+  int no = 0;
+  while (std::getline(in, line)) {
+    ++no;
+    if (line.empty() || line[0] == '#') continue;
+    auto f = split_tabs(line, fields);
+    if (static_cast<int>(f.size()) != fields) {
+      ADD_FAILURE() << name << " line " << no << " malformed";
+      continue;
+    }
+    out.push_back({no, std::move(f)});
+  }
+  return out;
+}
+
 struct FixedCase {
   int line;
   double v;
@@ -83,26 +109,13 @@ struct FixedCase {
   std::string want;
 };
 
+// Hex value, shortest decimal, descriptor Fw.d, the field as written.
 std::vector<FixedCase> load_fixed() {
-  std::ifstream in(YAGI_VECTORS_DIR "/fixed-field.tsv");
-  EXPECT_TRUE(in) << "missing fixed-field.tsv";
   std::vector<FixedCase> cases;
-  std::string line;
-  int no = 0;
-  while (std::getline(in, line)) {
-    ++no;
-    if (line.empty() || line[0] == '#') continue;
-    const auto f = split_tabs(line, 4);
-    if (f.size() != 4) {
-      ADD_FAILURE() << "line " << no << " malformed";
-      continue;
-    }
-    FixedCase c;
-    c.line = no;
-    c.v = hex_value(f[0]);
-    if (std::sscanf(f[2].c_str(), "F%d.%d", &c.w, &c.d) != 2)
-      ADD_FAILURE() << "line " << no << " bad descriptor " << f[2];
-    c.want = f[3];
+  for (const VectorLine& l : vector_lines("fixed-field.tsv", 4)) {
+    FixedCase c{l.line, hex_value(l.fields[0]), 0, 0, l.fields[3]};
+    if (std::sscanf(l.fields[2].c_str(), "F%d.%d", &c.w, &c.d) != 2)
+      ADD_FAILURE() << "line " << l.line << " bad descriptor " << l.fields[2];
     cases.push_back(c);
   }
   return cases;
@@ -114,22 +127,11 @@ struct FreeCase {
   std::string want;
 };
 
+// Hex value, shortest decimal, the 25 columns as written.
 std::vector<FreeCase> load_free() {
-  std::ifstream in(YAGI_VECTORS_DIR "/free-form-real.tsv");
-  EXPECT_TRUE(in) << "missing free-form-real.tsv";
   std::vector<FreeCase> cases;
-  std::string line;
-  int no = 0;
-  while (std::getline(in, line)) {
-    ++no;
-    if (line.empty() || line[0] == '#') continue;
-    const auto f = split_tabs(line, 3);
-    if (f.size() != 3) {
-      ADD_FAILURE() << "line " << no << " malformed";
-      continue;
-    }
-    cases.push_back({no, hex_value(f[0]), f[2]});
-  }
+  for (const VectorLine& l : vector_lines("free-form-real.tsv", 3))
+    cases.push_back({l.line, hex_value(l.fields[0]), l.fields[2]});
   return cases;
 }
 
