@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -330,8 +330,9 @@ TEST(PatternTableXcheck, TableGivesTheReferenceRecords) {
   EXPECT_EQ(ref.substr(ref.size() - 20), "  179.68   100.000\r\n");
   m::reset_blocks();
   ASSERT_EQ(::chdir(old), 0);
-  std::string cmd = std::string("rm -rf '") + tmpl + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
+  EXPECT_FALSE(ec) << "cannot remove " << tmpl << ": " << ec.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, SolverXcheck, ::testing::ValuesIn(cases()),
