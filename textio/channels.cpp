@@ -177,9 +177,9 @@ namespace {
 // unless the interruption ends the run.
 int open_file(const char* name, int flags, mode_t mode = 0) {
   for (;;) {
+    check_interrupt();
     const int fd = ::open(name, flags, mode);
     if (fd >= 0 || errno != EINTR) return fd;
-    check_interrupt();
   }
 }
 
