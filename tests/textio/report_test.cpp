@@ -160,8 +160,7 @@ TEST_F(Report, StopWhoseCloseFailsReportsTheFailedWrite) {
 TEST_F(Report, ConsoleOnAFullMedium) {
   const std::string err = dies_with(4, [] {
     RoutineScope ruv("RUV");
-    const int full = ::open("/dev/full", O_WRONLY);
-    ::dup2(full, 1);
+    const support::Redirect console("/dev/full");
     set_console_fd(1);
     write_free(CH_CONSOLE, {Item::text("ERROR IN MODE.DAT")});
     stop();
