@@ -50,10 +50,13 @@ using model::STEADY_DAMPING_DIV;
 using model::STEPN_LARGE;
 using model::STEPN_SMALL;
 
-constexpr int MAXBAD = 6;         // rejects since the base point before a new Jacobian
-constexpr int MAXJAC = 4;         // Jacobians without an accepted step before the stop
-constexpr int STEADY_AFTER = 3;   // accepted steps before the STEADY_COSAP rule
-constexpr int LONG_RUN_AFTER = 5; // accepted steps before the LONG_RUN_COSAP rule
+// Rejects since the base point before a new Jacobian; Jacobians without an
+// accepted step before the stop; accepted steps since the base point after
+// which the STEADY_COSAP and the LONG_RUN_COSAP rule apply.
+constexpr int MAXBAD = 6;
+constexpr int MAXJAC = 4;
+constexpr int STEADY_AFTER = 3;
+constexpr int LONG_RUN_AFTER = 5;
 
 enum class State { Reset, Base, Solve, Trial, Reject, Accept, NewJacobian };
 
@@ -245,7 +248,8 @@ State accept() {
   run.resold = sc.resnrm;
   run.itlast = sc.niter;
   run.ngood = run.ngood + 1;
-  if (run.stepn < SMALL_STEP_BELOW) sc.alamb = sc.alamb / SMALL_STEP_DAMPING_DIV;
+  if (run.stepn < SMALL_STEP_BELOW)
+    sc.alamb = sc.alamb / SMALL_STEP_DAMPING_DIV;
   if (run.cosap > ON_COURSE_COSAP) sc.alamb = sc.alamb / ON_COURSE_DAMPING_DIV;
   if (run.ngood > STEADY_AFTER && run.cosap > STEADY_COSAP)
     sc.alamb = sc.alamb / STEADY_DAMPING_DIV;

@@ -171,12 +171,13 @@ TEST_F(Layouts, MissingFileIsCreatedEmptyAndEndsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.missing);
-    for (const char* f : {"CONFIG.DAT", "WEIGHTS.DAT"}) std::filesystem::remove(f);
+    for (const char* f : {"CONFIG.DAT", "WEIGHTS.DAT"})
+      std::filesystem::remove(f);
     files(antenna(), c.config, "");
     const Ended r = run_ending(4);
-    EXPECT_TRUE(ends_with(unwrapped(r.err),
-                          std::string(", File=") + c.missing +
-                              ", Unit=5, Record=1, Position=0 in INYAGCalled by RUV"))
+    const std::string where = std::string(", File=") + c.missing +
+                              ", Unit=5, Record=1, Position=0 in INYAG";
+    EXPECT_TRUE(ends_with(unwrapped(r.err), where + "Called by RUV"))
         << r.err;
     ASSERT_TRUE(std::filesystem::exists(c.missing));
     EXPECT_EQ(std::filesystem::file_size(c.missing), 0u);

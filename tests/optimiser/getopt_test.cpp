@@ -288,7 +288,8 @@ TEST(Getopt, InterruptionLeavesWholeDesignFile) {
   RunDir rd;
   copy_into(rd, FIXTURES / "6el-144mhz");
   const pid_t pid = rd.start();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::seconds(120);
   auto wait_for = [&](auto ready) {
     while (!ready() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

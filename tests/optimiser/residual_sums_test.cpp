@@ -30,7 +30,9 @@ std::vector<double> mixed(std::size_t n, unsigned seed) {
   return v;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 struct Shape {
   int ncols, n;
