@@ -195,7 +195,10 @@ TEST(Getopt, ThreeElementExampleRunsToAStopRule) {
   EXPECT_GT(s.accepted, 0);
   EXPECT_LT(s.final_merit, s.first_merit);
   ASSERT_TRUE(fs::exists(rd / "WOQ.YAG"));
-  EXPECT_FALSE(fs::exists(rd / "WOQ.YAG.tmp"));
+  // The run's own file beside WOQ.YAG is gone with the run.
+  for (const auto& e : fs::directory_iterator(rd.dir()))
+    EXPECT_EQ(e.path().filename().string().rfind("WOQ.YAG.", 0), std::string::npos)
+        << e.path();
   const std::string woq = e2e::slurp(rd / "WOQ.YAG");
   EXPECT_EQ(woq.rfind("WOQ  1 STACKED AT 3.00m TO 50.0 Ohms.  CNTRL:    1.0  0.100"
                       "  1.000  0.010\r\n  14.175   MHz\r\n 3 elements, millimeters\r\n"

@@ -38,7 +38,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 INPUTS = ("INPUT.YAG", "CONFIG.DAT", "WEIGHTS.DAT", "MODE.DAT")
-OUTPUTS = ("PATTERN.DAT", "STACK.DAT", "FREQ.DAT", "WOQ.YAG", "WOQ.YAG.tmp")
+OUTPUTS = ("PATTERN.DAT", "STACK.DAT", "FREQ.DAT", "WOQ.YAG")
 ROUTINES = {
     "RUV", "INYAG", "CHECK", "ALFCNV", "REMBLN", "GETNUM", "INERR", "GETGAIN",
     "GETRUV", "GETFRE", "DIMWR8", "GETOPT", "MOVRES", "PARSTE", "LLSQ", "SOLVE",

@@ -176,8 +176,9 @@ TEST(EndingSignals, EndWaitingOrEndlessReads) {
       } else {
         fs::remove(d / "CONFIG.DAT");
         ASSERT_EQ(::mkfifo((d / "CONFIG.DAT").c_str(), 0666), 0);
-        if (c.what == Endless::FifoOpen)
+        if (c.what == Endless::FifoOpen) {
           ASSERT_EQ(::chmod((d / "CONFIG.DAT").c_str(), 0444), 0);
+        }
       }
       const bool nobody = as_nobody && c.what == Endless::FifoOpen;
       if (nobody) d.give_to_nobody();
