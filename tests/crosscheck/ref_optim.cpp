@@ -6,7 +6,9 @@
 // GCC 12's loop vectoriser miscompiles some sums of the form
 // s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
 // reference is evaluated as plain scalar code in source order instead.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("no-tree-loop-vectorize")
+#endif
 
 #include "ref_optim.hpp"
 
