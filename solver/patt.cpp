@@ -13,8 +13,21 @@
 // between analyses is kept: the direction cosines of the fixed angle grid,
 // and per element of antenna 1 the phase factors of all directions, reused
 // while the element's position and the wave number are the same bits.
+//
+// The sums are formed direction by direction, two directions at a time in
+// the lanes of one SSE2 register, each lane with the very operations of
+// the scalar sum in the same order. Where a term could overflow, underflow
+// or meet a value that is not finite, the trap it raises must come where
+// the element-by-element pass meets it: from the first element whose
+// weighted currents or phase factors leave the safe bounds on, the sums go
+// on element by element as written.
 #include <bit>
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/blocks.hpp"
 #include "solver/farblk.hpp"
@@ -81,9 +94,17 @@ struct Phases {
   bool valid = false;
   std::uint64_t epos = 0, wavek = 0; // bits of the inputs they were formed with
   double cs[NDIR]{}, sn[NDIR]{};
+  bool tiny = false; // some factor is not 0 and below 2^-500 in magnitude
 };
 // Zero at start (in .bss): only the elements analysed touch their pages.
 constinit Phases phases[MAXEL];
+
+// x is not 0 and below 2^-500 in magnitude: the bits of |x| less one lie
+// below those of 2^-500 less one (those of 0 wrap round).
+inline bool tiny_factor(double x) {
+  constexpr std::uint64_t LIMIT = std::bit_cast<std::uint64_t>(0x1p-500) - 1;
+  return (std::bit_cast<std::uint64_t>(x) & 0x7fff'ffff'ffff'ffffULL) - 1 < LIMIT;
+}
 
 const Phases& phases_of(int i, double epos, double wavek) {
   Phases& p = phases[i - 1];
@@ -91,10 +112,13 @@ const Phases& phases_of(int i, double epos, double wavek) {
   const std::uint64_t wb = std::bit_cast<std::uint64_t>(wavek);
   if (p.valid && p.epos == eb && p.wavek == wb) return p;
   p.valid = false;
+  bool tiny = false;
   for (int d = 0; d < NDIR; ++d) {
     const double akc = wavek * grid.cth[d];
     textio::fsincos(epos * akc, p.sn[d], p.cs[d]);
+    tiny = tiny | tiny_factor(p.cs[d]) | tiny_factor(p.sn[d]);
   }
+  p.tiny = tiny;
   p.epos = eb;
   p.wavek = wb;
   p.valid = true;
@@ -104,21 +128,94 @@ const Phases& phases_of(int i, double epos, double wavek) {
 // Far-field sums of all directions, real and imaginary parts, and moduli.
 constinit double fre[NDIR], fim[NDIR], fab[NDIR];
 
+// True when x is 0 or its magnitude lies in [2^-400, 2^400]. Products of
+// such values with phase factors of 0 or at least 2^-500 are 0 or at least
+// 2^-900, all multiples of 2^-952, and so is every sum of them: no term or
+// partial sum is below the normal range; none can overflow either (at most
+// 270 terms each below 2^400), and none is invalid.
+inline bool harmless(double x) {
+  const double a = std::fabs(x);
+  return x == 0.0 || (a >= 0x1p-400 && a <= 0x1p400);
+}
+
+// The sums of every direction over the elements [0, nfast) with currents
+// w, direction by direction.
+void sum_directions(const Phases* const* ph, const Cplx* w, int nfast) {
+#if defined(__SSE2__)
+  __m128d wr[MAXUNK], wi[MAXUNK];
+  for (int k = 0; k < NSEG * nfast; ++k) {
+    wr[k] = _mm_set1_pd(w[k].re);
+    wi[k] = _mm_set1_pd(w[k].im);
+  }
+  static_assert(NDIR % 2 == 0);
+  for (int d = 0; d < NDIR; d += 2) {
+    __m128d re = _mm_setzero_pd();
+    __m128d im = _mm_setzero_pd();
+    for (int i = 0; i < nfast; ++i) {
+      const __m128d cs = _mm_loadu_pd(ph[i]->cs + d);
+      const __m128d sn = _mm_loadu_pd(ph[i]->sn + d);
+      for (int k = NSEG * i; k < NSEG * (i + 1); ++k) {
+        // fsum + w * (cs + j sn)
+        re = _mm_add_pd(re, _mm_sub_pd(_mm_mul_pd(wr[k], cs),
+                                       _mm_mul_pd(wi[k], sn)));
+        im = _mm_add_pd(im, _mm_add_pd(_mm_mul_pd(wr[k], sn),
+                                       _mm_mul_pd(wi[k], cs)));
+      }
+    }
+    _mm_storeu_pd(fre + d, re);
+    _mm_storeu_pd(fim + d, im);
+  }
+#else
+  for (int d = 0; d < NDIR; ++d) {
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < nfast; ++i) {
+      const double cs = ph[i]->cs[d], sn = ph[i]->sn[d];
+      for (int k = NSEG * i; k < NSEG * (i + 1); ++k) {
+        re = re + (w[k].re * cs - w[k].im * sn);
+        im = im + (w[k].re * sn + w[k].im * cs);
+      }
+    }
+    fre[d] = re;
+    fim[d] = im;
+  }
+#endif
+}
+
 // ROW for every direction of the grid at once.
 void row_all() {
   textio::RoutineScope scope("ROW");
-  for (int d = 0; d < NDIR; ++d) fre[d] = fim[d] = 0.0;
   const double wavek = scalrs.wavek;
   const int nelem = scalrs.nelem;
+
+  // Phase factors and weighted currents in the order of the pass element
+  // by element, up to the first element that is not safe to sum ahead.
+  const Phases* ph[MAXEL];
+  Cplx w[MAXUNK];
+  int nfast = 0;
   for (int i = 1; i <= nelem; ++i) {
+    const Phases& p = phases_of(i, eltab.epos(i), wavek);
+    ph[i - 1] = &p;
+    bool safe = !p.tiny;
+    const double dl = eltab.dlseg(i);
+    for (int k = NSEG * (i - 1) + 1; safe && k <= NSEG * i; ++k) {
+      w[k - 1] = cscale(cscale(zwork.cur(k), dl), 8.0);
+      safe = harmless(w[k - 1].re) && harmless(w[k - 1].im);
+    }
+    if (!safe) break;
+    nfast = i;
+  }
+  sum_directions(ph, w, nfast);
+
+  // The rest element by element.
+  for (int i = nfast + 1; i <= nelem; ++i) {
     const Phases& p = phases_of(i, eltab.epos(i), wavek);
     const double dl = eltab.dlseg(i);
     for (int k = NSEG * (i - 1) + 1; k <= NSEG * i; ++k) {
-      const Cplx w = cscale(cscale(zwork.cur(k), dl), 8.0);
+      const Cplx wk = cscale(cscale(zwork.cur(k), dl), 8.0);
       for (int d = 0; d < NDIR; ++d) {
         // fsum + w * (cs + j sn)
-        fre[d] = fre[d] + (w.re * p.cs[d] - w.im * p.sn[d]);
-        fim[d] = fim[d] + (w.re * p.sn[d] + w.im * p.cs[d]);
+        fre[d] = fre[d] + (wk.re * p.cs[d] - wk.im * p.sn[d]);
+        fim[d] = fim[d] + (wk.re * p.sn[d] + wk.im * p.cs[d]);
       }
     }
   }
