@@ -103,7 +103,7 @@ TEST_F(Rows, RowsToConsoleAndFile) {
 TEST_F(Rows, ReflectionOfExactlyZeroEndsTheFrequencyRun) {
   EXPECT_EXIT(
       {
-        console_to("console.out");
+        const support::Redirect console("console.out");
         textio::install_fault_handlers();
         textio::RoutineScope outer("RUV");
         textio::RoutineScope scope("GETFRE");

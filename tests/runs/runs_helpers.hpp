@@ -3,8 +3,6 @@
 // straight into the shared blocks as the input reader would leave them.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "model/constants.hpp"
 #include "model/limits.hpp"
 #include "support/files.hpp"
+#include "support/redirect.hpp"
 #include "support/scratch.hpp"
 #include "textio/records.hpp"
 
@@ -46,16 +45,6 @@ inline std::vector<std::string> file_records(const fs::path& p) {
   auto recs = split_records(slurp(p), &complete);
   EXPECT_TRUE(complete) << p << " does not end with CR LF";
   return recs;
-}
-
-// In a death-test child: send standard output into a file.
-inline void console_to(const char* name) {
-  std::fflush(stdout);
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd >= 0) {
-    ::dup2(fd, 1);
-    ::close(fd);
-  }
 }
 
 inline void set_title(const char* t) {

@@ -29,7 +29,7 @@ namespace {
 // in console.out; a run that returns instead of ending the process ends
 // with status 99.
 [[noreturn]] void run_in_child(void (*run)()) {
-  console_to("console.out");
+  const support::Redirect console("console.out");
   textio::install_fault_handlers();
   textio::RoutineScope outer("RUV");
   run();
