@@ -8,8 +8,20 @@
 // is added at every element's centre unknown; the upper triangle is a copy.
 // ZMAT is packed with leading dimension NUNK: entry (q, p) at
 // (q-1) + (p-1)*NUNK of the storage.
+//
+// The kernel table of a pair of unequal elements is formed two values at a
+// time (ber_pair, the very operations of BER in each lane) with the
+// floating-point traps held. If that raises any flag the traps watch, or
+// meets a domain that BER tests, the table is formed again one value at a
+// time with the traps on, so that a fault is reported where the plain fill
+// meets it.
 #include <bit>
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "model/blocks.hpp"
 #include "solver/kernel.hpp"
@@ -103,6 +115,64 @@ void self_block(double dli, double arad, const FillConst& fc, Cplx out[6]) {
 // before it is read, and a local array of Cplx would be cleared each time).
 constinit Cplx pair_psi[8 * 8];
 
+#if defined(__SSE2__)
+// 0 or at least 2^-900 in magnitude: sums of such numbers are 0 or normal.
+inline bool plain_size(double x) {
+  return x == 0.0 || std::fabs(x) >= 0x1p-900;
+}
+
+// Neither 0 nor normal.
+inline bool subnormal(double x) {
+  return x != 0.0 && std::fabs(x) < 0x1p-1022;
+}
+
+// The kernel table of a pair of unequal elements, two values at a time with
+// the traps held (all exceptions masked, their flags cleared, the state put
+// back after). True when it is the table the fill one value at a time gives
+// without a fault: nothing gave up, no flag of invalid, division by zero,
+// overflow or underflow was raised, and no denormal operand was met (with
+// the traps on, an exactly subnormal result traps; held, it raises no
+// flag, but the next operation that uses it raises the denormal flag), and
+// no value of the table is subnormal.
+bool pair_kernels_paired(double zi0, double zj0, double seg, double segj,
+                         double rho2, double a2, double h, const FillConst& fc,
+                         Cplx* psi) {
+  constexpr int nt = 8;
+  if (!plain_size(zi0) || !plain_size(zj0) || !plain_size(seg) ||
+      !plain_size(segj))
+    return false;
+  const unsigned csr = _mm_getcsr();
+  _mm_setcsr((csr | 0x1f80u) & ~0x3fu);
+  bool ok = true;
+  double zi = zi0;
+  for (int is = 1; ok && is <= nt; ++is) {
+    double zj = zj0;
+    for (int js = 1; ok && js <= nt; js += 2) {
+      double z[2];
+      z[0] = zi - zj;
+      zj = zj + segj;
+      z[1] = zi - zj;
+      zj = zj + segj;
+      BerVal v[2];
+      ok = ber_pair(z, rho2, a2, h, fc.bc, v);
+      if (ok) {
+        Cplx* const row = psi + (is - 1) * nt + js - 1;
+        row[0] = cmul(Cplx{v[0].x0, v[0].x1}, v[0].efac);
+        row[1] = cmul(Cplx{v[1].x0, v[1].x1}, v[1].efac);
+      }
+    }
+    zi = zi + seg;
+  }
+  // Invalid, denormal operand, division by zero, overflow, underflow.
+  const unsigned raised = _mm_getcsr() & 0x1fu;
+  _mm_setcsr(csr);
+  if (!ok || raised != 0) return false;
+  for (int e = 0; e < nt * nt; ++e)
+    if (subnormal(psi[e].re) || subnormal(psi[e].im)) return false;
+  return true;
+}
+#endif
+
 // Block of a pair: the entries (IA, JA), IA outer, of the lower-numbered
 // element I (averaged: DLSEG dli, radius arad, first sample point zi0) and
 // its partner (sampled: DLSEG dlj, first sample point zj0) at squared axis
@@ -134,8 +204,14 @@ void pair_block(double dli, double arad, double dlj, double rho2, double zi0,
       zi = zi + seg;
     }
   } else {
+#if defined(__SSE2__)
+    const bool done =
+        pair_kernels_paired(zi0, zj0, seg, segj, rho2, a2, h, fc, psi);
+#else
+    const bool done = false;
+#endif
     double zi = zi0;
-    for (int is = 1; is <= nt; ++is) {
+    for (int is = 1; !done && is <= nt; ++is) {
       double zj = zj0;
       for (int js = 1; js <= nt; ++js) {
         psi[(is - 1) * nt + js - 1] = kernel(zi - zj, rho2, a2, h, fc.bc);

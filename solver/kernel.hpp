@@ -29,6 +29,17 @@ struct BerVal {
 // series.
 BerVal ber(double z, double rho2, double a2, double h, const BerConst& c);
 
+#if defined(__SSE2__)
+// BER at the axial distances z[0] and z[1] at once, with BER's operations
+// in BER's order in each lane. Makes no test of its own that could end the
+// run: false when BER would have to test a domain (the square roots, the
+// logarithm, the sine's reach), with out then not all set. Run it with the
+// floating-point traps held and form the values again with BER if it gives
+// up or raises anything.
+bool ber_pair(const double z[2], double rho2, double a2, double h,
+              const BerConst& c, BerVal out[2]);
+#endif
+
 // The same average seen from the sub-segment's own centre (z = 0, rho = 0) in
 // closed form, for radius a, half length h and sub-segment length seg = 2h.
 model::Cplx self_value(double a, double h, double seg, const BerConst& c);
