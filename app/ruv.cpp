@@ -7,7 +7,7 @@
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
 #include "runs/runs.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::app {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/blocks.hpp"
+#include "textio/harness_hooks.hpp"
 
 namespace yagi::bench {
 

@@ -6,8 +6,8 @@
 #include "figures/figures.hpp"
 
 #include "model/blocks.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::figures {

@@ -28,7 +28,8 @@
 
 #include "input/inyag.hpp"
 #include "model/blocks.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/temp_root.hpp"

@@ -8,7 +8,7 @@
 #include "input/linbuf.hpp"
 #include "model/blocks.hpp"
 #include "model/constants.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::input {

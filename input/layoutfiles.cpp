@@ -6,7 +6,7 @@
 
 #include "model/blocks.hpp"
 #include "model/constants.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::input {

@@ -2,7 +2,7 @@
 // keyword matching, number reading and the one-record input-error message.
 #include "input/linbuf.hpp"
 
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::input {

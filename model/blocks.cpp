@@ -12,6 +12,7 @@ Scalrs scalrs;
 Patres patres;
 Weight weight;
 
+// For the harnesses (declared for them in textio/harness_hooks.hpp).
 void reset_blocks() {
   eltab = Eltab{};
   layout = Layout{};

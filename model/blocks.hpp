@@ -112,8 +112,4 @@ inline Cplx& zmat(int q, int p) {
   return zwork.zmat[static_cast<unsigned>(q - 1 + (p - 1) * anthdr.nunk)];
 }
 
-// Resets every block to its start state (all zero). For tests only: the
-// program itself never clears a block.
-void reset_blocks();
-
 } // namespace yagi::model

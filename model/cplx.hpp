@@ -1,7 +1,7 @@
 // Complex values as pairs of doubles, real part first, with the arithmetic
 // written out so that every result is the same on every build:
 // products as (ac - bd) + j(ad + bc), no fused multiply-add.
-// Division, modulus and the checked functions live in textio/fpmath.hpp.
+// Division, modulus and the checked functions live in runend/fpmath.hpp.
 #pragma once
 
 namespace yagi::model {

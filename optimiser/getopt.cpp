@@ -14,8 +14,8 @@
 #include "optimiser/optwrk.hpp"
 #include "optimiser/residual_sums.hpp"
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::optimiser {

@@ -9,8 +9,8 @@
 // step I in KPIV(I). No rank test: every pivot is used as it is.
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::optimiser {

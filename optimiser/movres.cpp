@@ -8,8 +8,8 @@
 #include "figures/figures.hpp"
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::optimiser {

@@ -6,7 +6,7 @@
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 
 namespace yagi::optimiser {
 

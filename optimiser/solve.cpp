@@ -12,8 +12,8 @@
 #include "model/constants.hpp"
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::optimiser {

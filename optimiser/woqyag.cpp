@@ -32,8 +32,8 @@
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
 #include "figures/figures.hpp"
-#include "textio/cleanup.hpp"
-#include "textio/fault.hpp"
+#include "runend/cleanup.hpp"
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 #include "textio/stand_in.hpp"
 
@@ -140,8 +140,14 @@ void place_temp(const struct stat& st) {
 
 } // namespace
 
+// No RoutineScope: the writer of WOQ.YAG is not one of the routines that the
+// error report names, so a fault while the file is written is reported as
+// a fault of its caller, GETOPT.
 void woqyag() {
-  using namespace textio;
+  using textio::CH_CONSOLE;
+  using textio::CH_OUTPUT;
+  using textio::Item;
+  using textio::Layout;
   static const Layout L_HEAD(
       R"(("WOQ", I3, " STACKED AT ", F4.2, "m TO", F5.1, " Ohms.  CNTRL:", F7.1, 3F7.3))");
   static const Layout L_DIAM(R"(("Diameter  ", F6.3))");
@@ -156,31 +162,31 @@ void woqyag() {
   // existing WOQ.YAG is then rewritten, a missing one reported by its name.
   struct stat temp_st;
   const bool in_place = !open_temp(temp_st);
-  if (in_place) open(CH_OUTPUT, WOQ_NAME, false);
-  write(CH_OUTPUT, L_HEAD,
-        {model::layout.nant, model::layout.dist, w.znom, w.effwei, w.zwei,
-         w.bkwei, w.xzwei});
+  if (in_place) textio::open(CH_OUTPUT, WOQ_NAME, false);
+  textio::write(CH_OUTPUT, L_HEAD,
+                {model::layout.nant, model::layout.dist, w.znom, w.effwei,
+                 w.zwei, w.bkwei, w.xzwei});
   figures::write_dimension_head(CH_OUTPUT);
   double diaout = el.erad(1);
   for (int i = 1; i <= nelem; ++i) {
     if (el.erad(i) != diaout) {
       diaout = el.erad(i);
-      write(CH_OUTPUT, L_DIAM, {2000.0 * diaout});
+      textio::write(CH_OUTPUT, L_DIAM, {2000.0 * diaout});
     }
-    write(CH_OUTPUT, L_ELEM, {1000.0 * el.epos(i), 1000.0 * el.elen(i)});
+    textio::write(CH_OUTPUT, L_ELEM, {1000.0 * el.epos(i), 1000.0 * el.elen(i)});
   }
 
   // The echo: half lengths, then positions, eight to a record.
   double mm[model::MAXEL];
   for (int i = 1; i <= nelem; ++i) mm[i - 1] = 1000.0 * el.elen(i);
-  write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
+  textio::write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
   for (int i = 1; i <= nelem; ++i) mm[i - 1] = 1000.0 * el.epos(i);
-  write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
+  textio::write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
 
   const double gdbo = figures::gain_db(model::scalrs.gain);
   figures::write_summary(CH_OUTPUT, gdbo);
   if (in_place)
-    close(CH_OUTPUT);
+    textio::close(CH_OUTPUT);
   else
     place_temp(temp_st);
 }

@@ -5,7 +5,7 @@
 #include "figures/figures.hpp"
 #include "model/blocks.hpp"
 #include "runs/sweep.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::runs {

@@ -7,7 +7,7 @@
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::runs {

@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "solver/kernel.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -26,8 +26,8 @@
 #include "model/blocks.hpp"
 #include "solver/kernel.hpp"
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::solver {

@@ -3,8 +3,8 @@
 // integration step, loss resistance, copies and offsets).
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::solver {

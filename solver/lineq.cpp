@@ -19,8 +19,8 @@
 
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -27,8 +27,8 @@
 
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
 
 namespace yagi::solver {
 

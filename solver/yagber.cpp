@@ -2,7 +2,7 @@
 // frequency and stacking distance: geometry, impedance matrix, inversion,
 // then currents, feed impedance, efficiency, pattern and gain.
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 
 namespace yagi::solver {
 

@@ -1,10 +1,11 @@
 // Internal to the record layer: the state kept per channel, the byte-level
 // output (console line control, file line ends, buffering) and input
 // (records ending at CR, Ctrl-Z as the end of the file) shared by the
-// writer, the free-form writer, the reader and the fault report.
+// writer, the free-form writer, the reader and the stand-in files, and the
+// details of a file fault taken from a channel.
 #pragma once
 
-#include "textio/fault.hpp"
+#include "runend/file_faults.hpp"
 
 #include <sys/types.h>
 
@@ -14,12 +15,12 @@ namespace yagi::textio::detail {
 
 constexpr int MAX_CHANNEL = 15;   // channel numbers 1..15
 constexpr int BUF_SIZE = 8192;    // output and input buffer per channel
-constexpr int MAX_NAME = 1024;    // longest file name kept for the report
 static_assert(BUF_SIZE <= 65535, "record ends in a buffer are kept in 16 bits");
 
-// Every member starts at zero, so that the channel table needs no code at
-// start-up and its pages are touched only when a channel is used.
-struct Channel {
+// What a channel knows of itself. Every member starts at zero, so that the
+// channel table needs no code at start-up and its pages are touched only
+// when a channel is used; a closed channel is all zero again.
+struct ChannelState {
   bool open = false;
   bool console = false;
   bool readonly = false;  // the file may only be read
@@ -40,23 +41,16 @@ struct Channel {
   off_t old_size = 0;     // its length when the writing began
   off_t written = 0;      // bytes written to it since then
   off_t kept = 0;         // end of the last whole record known to be in it
-  int nends = 0;          // record ends in out
-  std::uint16_t ends[BUF_SIZE / 2 + 1] = {}; // their positions, ascending
-  char name[MAX_NAME] = {};
-  char out[BUF_SIZE] = {};
-  char in[BUF_SIZE] = {};
+  int nends = 0;          // record ends waiting in the output buffer
+  char name[MAX_FILE_NAME] = {}; // as the open named it, for the report
 };
 
-// What the report needs of a failed file operation; a copy, since the
-// channel may be gone by the time the report is written.
-struct FileFault {
-  bool valid = false;
-  FaultKind kind = FaultKind::WriteFailed;
-  bool console = false;
-  int unit = 0;
-  int record = 0;
-  int column = 0;
-  char name[MAX_NAME] = {};
+// A channel with its buffers, whose bytes mean nothing beyond the counts
+// of its state.
+struct Channel : ChannelState {
+  std::uint16_t ends[BUF_SIZE / 2 + 1] = {}; // their positions, ascending
+  char out[BUF_SIZE] = {};
+  char in[BUF_SIZE] = {};
 };
 
 // Ends with a message: a programming error in the use of the layer.
@@ -92,14 +86,19 @@ void flush_channel(Channel& c, int unit, FileFault* f);
 // what was written to it), filling f (when f is not null and nothing failed
 // before) with the first failure.
 void close_channel(int unit, FileFault* f);
-void close_all_quiet();
 
-// The report of a file fault from a copy of its details.
-[[noreturn]] void raise_file_fault(const FileFault& f);
+// The details of a failure on the channel for its report: its name, unit,
+// the records begun so far and the column reached.
 void fill_fault(FileFault& f, FaultKind kind, const Channel& c, int unit,
-                int record, int column);
+                int column = 0);
 
-// Ends the process (or hands over to the exit hook).
-[[noreturn]] void end_process(int status);
+// Reports a failure on the channel, with the details that fill_fault gives.
+[[noreturn]] void channel_fault(FaultKind kind, const Channel& c, int unit,
+                                int column = 0);
+
+// Reports a failure on a file that no channel holds (any more): the name
+// given, the unit and the record.
+[[noreturn]] void named_fault(FaultKind kind, int unit, const char* name,
+                              int record);
 
 } // namespace yagi::textio::detail

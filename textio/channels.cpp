@@ -2,7 +2,8 @@
 // missing, read-only when it may not be written, left unchanged by the
 // open), writing out a channel's buffer (a file cut back to its last whole
 // record when that fails), closing one channel or all of them (a file
-// written over cut to its new length), and the console's test hook.
+// written over cut to its new length), the closing at every end of the run,
+// and the console's test hook.
 #include "textio/channel_state.hpp"
 #include "textio/records.hpp"
 
@@ -21,7 +22,22 @@ namespace {
 constinit Channel g_channels[MAX_CHANNEL + 1];
 int g_console_fd = 1;
 
-void flush_out(Channel& c, int unit, FileFault* f);
+void close_at_end(Closing how, FileFault& first_failure);
+
+// The channel's state as at program start (the bytes of its buffers are
+// left, nothing reads them before it writes them).
+void clear(Channel& c) { static_cast<ChannelState&>(c) = ChannelState{}; }
+
+// Brings the channel up on the descriptor, open under that name. From the
+// first channel on, every end of the run closes the channels.
+void bring_up(Channel& c, int fd, const char* name) {
+  set_channel_closer(close_at_end);
+  clear(c);
+  c.open = true;
+  c.fd = fd;
+  std::strcpy(c.name, name);
+}
+
 } // namespace
 
 void misuse(const char* what) {
@@ -41,16 +57,9 @@ Channel& out_channel(int unit) {
   Channel& c = slot(unit);
   if (unit == CH_CONSOLE) {
     if (!c.open) {
-      c.open = true;
+      bring_up(c, g_console_fd, "STDOUT");
       c.console = true;
-      c.fd = g_console_fd;
-      c.records = 0;
-      c.column = 0;
-      c.used = 0;
-      c.any = false;
-      c.failed = false;
       c.writing = true;
-      std::strcpy(c.name, "STDOUT");
     }
     return c;
   }
@@ -68,14 +77,30 @@ Channel& in_channel(int unit) {
 int console_fd() { return g_console_fd; }
 
 void fill_fault(FileFault& f, FaultKind kind, const Channel& c, int unit,
-                int record, int column) {
+                int column) {
   f.valid = true;
   f.kind = kind;
   f.console = c.console;
   f.unit = unit;
-  f.record = record;
+  f.record = c.records;
   f.column = column;
   std::memcpy(f.name, c.name, sizeof f.name);
+}
+
+void channel_fault(FaultKind kind, const Channel& c, int unit, int column) {
+  FileFault f;
+  fill_fault(f, kind, c, unit, column);
+  raise_file_fault(f);
+}
+
+void named_fault(FaultKind kind, int unit, const char* name, int record) {
+  FileFault f;
+  f.valid = true;
+  f.kind = kind;
+  f.unit = unit;
+  f.record = record;
+  std::strcpy(f.name, name);
+  raise_file_fault(f);
 }
 
 namespace {
@@ -88,10 +113,17 @@ bool cut_file(const Channel& c, off_t len) {
   }
 }
 
+// The first failure of a channel, when f is there to receive it.
+void note_failure(FileFault* f, FaultKind kind, const Channel& c, int unit) {
+  if (f && !f->valid) fill_fault(*f, kind, c, unit);
+}
+
+} // namespace
+
 // Writes out the bytes waiting in the channel's buffer. A failure marks the
 // channel failed (the rest is dropped) and is recorded in f; a file is then
 // cut back to the end of the last whole record that reached it.
-void flush_out(Channel& c, int unit, FileFault* f) {
+void flush_channel(Channel& c, int unit, FileFault* f) {
   int done = 0;
   bool failed_now = false;
   while (done < c.used && !c.failed) {
@@ -102,7 +134,7 @@ void flush_out(Channel& c, int unit, FileFault* f) {
       continue;
     } else {
       c.failed = failed_now = true;
-      if (f && !f->valid) fill_fault(*f, FaultKind::WriteFailed, c, unit, c.records, 0);
+      note_failure(f, FaultKind::WriteFailed, c, unit);
     }
   }
   if (!c.console) {
@@ -116,57 +148,48 @@ void flush_out(Channel& c, int unit, FileFault* f) {
   c.nends = 0;
 }
 
-} // namespace
-
-void flush_channel(Channel& c, int unit, FileFault* f) { flush_out(c, unit, f); }
-
 void close_channel(int unit, FileFault* f) {
   Channel& c = slot(unit);
   if (!c.open) return;
   if (c.console) {
     if (c.any && !c.failed) {
       const char crlf[2] = {'\r', '\n'};
-      if (c.used + 2 > BUF_SIZE) flush_out(c, unit, f);
+      if (c.used + 2 > BUF_SIZE) flush_channel(c, unit, f);
       std::memcpy(c.out + c.used, crlf, 2);
       c.used += 2;
     }
-    flush_out(c, unit, f);
+    flush_channel(c, unit, f);
   } else {
     if (c.writing) {
-      flush_out(c, unit, f);
+      flush_channel(c, unit, f);
       // What is left of the file's old content goes.
       if (!c.failed && c.regular && c.old_size > c.written &&
           !cut_file(c, c.written)) {
         c.failed = true;
-        if (f && !f->valid) fill_fault(*f, FaultKind::WriteFailed, c, unit, c.records, 0);
+        note_failure(f, FaultKind::WriteFailed, c, unit);
       }
     }
-    if (::close(c.fd) != 0 && errno != EINTR && f && !f->valid)
-      fill_fault(*f, FaultKind::CloseFailed, c, unit, c.records, 0);
+    if (::close(c.fd) != 0 && errno != EINTR)
+      note_failure(f, FaultKind::CloseFailed, c, unit);
   }
-  c.open = false;
-  c.console = false;
-  c.readonly = false;
-  c.writing = false;
-  c.failed = false;
-  c.any = false;
-  c.got_first = false;
-  c.eof = false;
-  c.regular = false;
-  c.fd = 0;
-  c.records = 0;
-  c.column = 0;
-  c.used = 0;
-  c.in_pos = c.in_len = 0;
-  c.old_size = c.written = c.kept = 0;
-  c.nends = 0;
-  c.name[0] = '\0';
+  clear(c);
 }
 
-void close_all_quiet() {
-  for (int u = 1; u <= MAX_CHANNEL; ++u) close_channel(u, nullptr);
+namespace {
+
+// Every channel closed in turn, the first failure kept in f when f is not
+// null.
+void close_every_channel(FileFault* f) {
+  for (int u = 1; u <= MAX_CHANNEL; ++u) close_channel(u, f);
 }
 
+void close_at_end(Closing how, FileFault& first_failure) {
+  if (how == Closing::AfterBreak && !console_is_echoing_terminal())
+    put_raw_console("^C", 2);
+  close_every_channel(how == Closing::Completed ? &first_failure : nullptr);
+}
+
+} // namespace
 } // namespace detail
 
 using namespace detail;
@@ -185,6 +208,7 @@ int open_file(const char* name, int flags, mode_t mode = 0) {
 
 } // namespace
 
+// Test hook, declared for the harnesses in textio/harness_hooks.hpp.
 void set_console_fd(int fd) {
   Channel& c = slot(CH_CONSOLE);
   g_console_fd = fd;
@@ -194,8 +218,12 @@ void set_console_fd(int fd) {
 bool open(int channel, const char* name, bool must_exist) {
   if (channel == CH_CONSOLE) misuse("the console cannot be opened on a file");
   Channel& c = slot(channel);
-  if (std::strlen(name) >= static_cast<size_t>(MAX_NAME)) misuse("file name too long");
+  if (std::strlen(name) >= static_cast<size_t>(MAX_FILE_NAME))
+    misuse("file name too long");
   if (c.open) close(channel);
+  // An interruption while the open waits closes what is open and shows
+  // its "^C", as it does once a channel is up.
+  set_channel_closer(close_at_end);
 
   bool readonly = false;
   int fd = open_file(name, O_RDWR | O_CLOEXEC);
@@ -215,28 +243,10 @@ bool open(int channel, const char* name, bool must_exist) {
   }
   if (fd < 0) {
     if (must_exist) return false;
-    FileFault f;
-    f.valid = true;
-    f.kind = FaultKind::OpenFailed;
-    f.unit = channel;
-    std::strcpy(f.name, name);
-    raise_file_fault(f);
+    named_fault(FaultKind::OpenFailed, channel, name, 0);
   }
-  c.open = true;
-  c.console = false;
+  bring_up(c, fd, name);
   c.readonly = readonly;
-  c.writing = false;
-  c.failed = false;
-  c.eof = false;
-  c.regular = false;
-  c.fd = fd;
-  c.records = 0;
-  c.column = 0;
-  c.used = 0;
-  c.in_pos = c.in_len = 0;
-  c.old_size = c.written = c.kept = 0;
-  c.nends = 0;
-  std::strcpy(c.name, name);
   return true;
 }
 
@@ -248,7 +258,7 @@ void close(int channel) {
 
 void close_all() {
   FileFault f;
-  for (int u = 1; u <= MAX_CHANNEL; ++u) close_channel(u, &f);
+  close_every_channel(&f);
   if (f.valid) raise_file_fault(f);
 }
 

@@ -37,13 +37,13 @@ void begin_free_record(Channel& c, int unit) {
 
 void write_free(int channel, std::initializer_list<Item> items) {
   Channel& c = out_channel(channel);
-  ItemCursor cur(items.begin(), items.end());
+  ItemCursor<Item> cur(items.begin(), items.end());
   const int limit = c.console ? 81 : 80;
   begin_free_record(c, channel);
   bool holds_item = false;
   char buf[64];
   for (int k = cur.total(); k > 0; --k) {
-    const OneItem it = cur.next();
+    const OneItem it = one_item(cur.next());
     if (holds_item && c.column + width_of(it) > limit) {
       end_record(c, channel);
       begin_free_record(c, channel);

@@ -30,9 +30,7 @@ bool fill(Channel& c, int unit) {
       return false;
     }
     if (errno == EINTR) continue;
-    FileFault f;
-    fill_fault(f, FaultKind::ReadFailed, c, unit, c.records, 0);
-    raise_file_fault(f);
+    channel_fault(FaultKind::ReadFailed, c, unit);
   }
   if (static_cast<unsigned char>(c.in[c.in_pos]) == CTRL_Z) {
     c.eof = true;

@@ -54,138 +54,119 @@ NumResult bad_at_end(std::string_view f) {
   return r;
 }
 
-} // namespace
-
-NumResult parse_int_field(std::string_view f) {
-  const int n = static_cast<int>(f.size());
+// A signed whole number, as an I field or an exponent holds it: blanks
+// anywhere, one sign before the first digit, at most MAX_CHARS signs and
+// digits. The magnitude is kept until it passes `cap`.
+struct Whole {
   bool neg = false, have_sign = false;
-  int chars = 0;           // sign and digits so far
-  long long acc = 0;       // magnitude, capped above the 32-bit range
-  bool big = false;
-  int ndig = 0;
-  for (int i = 0; i < n; ++i) {
-    const char c = f[i];
-    if (c == ' ') continue;
-    if ((c == '+' || c == '-') && !have_sign && ndig == 0) {
-      have_sign = true;
-      neg = (c == '-');
-      if (++chars > MAX_CHARS) return bad(i);
-      continue;
-    }
-    if (!is_digit(c)) return bad(i);
-    if (++chars > MAX_CHARS) return bad(i);
-    ++ndig;
-    if (!big) {
-      acc = acc * 10 + (c - '0');
-      if (acc > 2147483648LL) big = true;
-    }
-  }
-  if (have_sign && ndig == 0) return bad_at_end(f);
-  if (big || (!neg && acc > 2147483647LL)) return range(NumStatus::Overflow);
-  NumResult r;
-  const long long v = neg ? -acc : acc;
-  r.ivalue = static_cast<int>(v);
-  r.value = static_cast<double>(r.ivalue);
-  return r;
-}
+  int chars = 0;          // sign and digits so far
+  int digits = 0;
+  long long mag = 0;
+  bool above = false;     // the magnitude passed cap
+};
 
-NumResult parse_real_field(std::string_view f, int decimals) {
+// Reads f[i..] into w; the index of the first refused character (or of
+// the one too many), or -1 when the rest of the field is the number's.
+int scan_whole(std::string_view f, int i, long long cap, Whole& w) {
   const int n = static_cast<int>(f.size());
-  // The number: sign, digits with at most one point.
-  char digs[MAX_CHARS + 1];
-  int nd = 0;             // digits kept (leading zeros dropped)
-  int ndig = 0;           // digits seen
-  int after_point = 0;    // digits after the point
-  int chars = 0;          // sign and digits of the number
-  bool neg = false, have_sign = false, have_point = false;
-  int i = 0;
   for (; i < n; ++i) {
     const char c = f[i];
     if (c == ' ') continue;
-    if ((c == '+' || c == '-') && !have_sign && ndig == 0 && !have_point) {
-      have_sign = true;
-      neg = (c == '-');
-      if (++chars > MAX_CHARS) return bad(i);
+    if ((c == '+' || c == '-') && !w.have_sign && w.digits == 0) {
+      w.have_sign = true;
+      w.neg = (c == '-');
+      if (++w.chars > MAX_CHARS) return i;
       continue;
     }
-    if (c == '.' && !have_point) {
-      have_point = true;
-      continue;
+    if (!is_digit(c)) return i;
+    if (++w.chars > MAX_CHARS) return i;
+    ++w.digits;
+    if (!w.above) {
+      w.mag = w.mag * 10 + (c - '0');
+      if (w.mag > cap) w.above = true;
     }
-    if (is_digit(c)) {
-      if (++chars > MAX_CHARS) return bad(i);
-      ++ndig;
-      if (have_point) ++after_point;
-      if (nd > 0 || c != '0') digs[nd++] = c;
-      continue;
-    }
-    break; // exponent or a refused character
   }
-  // Exponent.
-  long long exponent = 0;
-  bool exp_big = false;
-  if (i < n) {
-    const char c = f[i];
-    const bool letter = (c == 'E' || c == 'e' || c == 'D' || c == 'd');
-    const bool sign = (c == '+' || c == '-');
-    if (!letter && !sign) return bad(i);
-    if (ndig == 0) return bad(i); // an exponent after no digit
-    bool eneg = false, esign = false;
-    int echars = 0, edig = 0;
-    if (sign) {
-      esign = true;
-      eneg = (c == '-');
-      echars = 1;
-    }
-    for (++i; i < n; ++i) {
-      const char e = f[i];
-      if (e == ' ') continue;
-      if ((e == '+' || e == '-') && !esign && edig == 0) {
-        esign = true;
-        eneg = (e == '-');
-        if (++echars > MAX_CHARS) return bad(i);
-        continue;
-      }
-      if (!is_digit(e)) return bad(i);
-      if (++echars > MAX_CHARS) return bad(i);
-      ++edig;
-      if (!exp_big) {
-        exponent = exponent * 10 + (e - '0');
-        if (exponent > MAX_EXPONENT) exp_big = true;
-      }
-    }
-    if (edig == 0) return bad_at_end(f);
-    if (exp_big) return range(eneg ? NumStatus::Underflow : NumStatus::Overflow);
-    if (eneg) exponent = -exponent;
-  } else if (ndig == 0) {
-    // No digit at all: an all-blank field is zero, a sign or a point alone
-    // is refused.
-    if (have_sign || have_point) return bad_at_end(f);
-    return NumResult{};
-  }
+  return -1;
+}
 
+// The number of a real field before its exponent: sign, digits with at
+// most one point.
+struct Mantissa {
+  char digs[MAX_CHARS + 1];
+  int kept = 0;           // digits kept (leading zeros dropped)
+  int digits = 0;         // digits seen
+  int after_point = 0;    // digits after the point
+  int chars = 0;          // sign and digits
+  bool neg = false, have_sign = false, have_point = false;
+};
+
+// Reads the number from the start of f into m, up to the first character
+// that can be no part of it (the exponent, or a refused character); false
+// at a sign or digit one too many, at f[i].
+bool scan_mantissa(std::string_view f, int& i, Mantissa& m) {
+  const int n = static_cast<int>(f.size());
+  for (; i < n; ++i) {
+    const char c = f[i];
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !m.have_sign && m.digits == 0 && !m.have_point) {
+      m.have_sign = true;
+      m.neg = (c == '-');
+      if (++m.chars > MAX_CHARS) return false;
+      continue;
+    }
+    if (c == '.' && !m.have_point) {
+      m.have_point = true;
+      continue;
+    }
+    if (!is_digit(c)) return true; // exponent or a refused character
+    if (++m.chars > MAX_CHARS) return false;
+    ++m.digits;
+    if (m.have_point) ++m.after_point;
+    if (m.kept > 0 || c != '0') m.digs[m.kept++] = c;
+  }
+  return true;
+}
+
+// The exponent from f[i], its letter or its sign, on; Ok with its value
+// in r.ivalue, or the fault of the field.
+NumResult read_exponent(std::string_view f, int i) {
+  const char c = f[i];
+  Whole w;
+  if (c == '+' || c == '-') {
+    w.have_sign = true;
+    w.neg = (c == '-');
+    w.chars = 1;
+  }
+  const int refused = scan_whole(f, i + 1, MAX_EXPONENT, w);
+  if (refused >= 0) return bad(refused);
+  if (w.digits == 0) return bad_at_end(f);
+  if (w.above) return range(w.neg ? NumStatus::Underflow : NumStatus::Overflow);
   NumResult r;
-  if (nd == 0) { // all digits zero
-    r.value = neg ? -0.0 : 0.0;
+  r.ivalue = static_cast<int>(w.neg ? -w.mag : w.mag);
+  return r;
+}
+
+// The nearest double to the digits of m times 10^scale, or the range fault.
+NumResult to_double(const Mantissa& m, long long scale) {
+  NumResult r;
+  if (m.kept == 0) { // all digits zero
+    r.value = m.neg ? -0.0 : 0.0;
     return r;
   }
-  // value = digs * 10^scale
-  const long long scale =
-      exponent - (have_point ? after_point : (decimals > 0 ? decimals : 0));
   // Position of the leading digit: value lies in [10^lead, 10^(lead+1)).
-  const long long lead = scale + nd - 1;
+  const long long lead = scale + m.kept - 1;
   // Clearly out of range (at least 10^309, or below 10^-308): decided here.
   if (lead >= 309) return range(NumStatus::Overflow);
   if (lead < -308) return range(NumStatus::Underflow);
   char buf[MAX_CHARS + 16];
-  int m = 0;
-  if (neg) buf[m++] = '-';
-  for (int k = 0; k < nd; ++k) buf[m++] = digs[k];
-  buf[m++] = 'e';
-  const auto tc = std::to_chars(buf + m, buf + sizeof buf, scale);
-  m = static_cast<int>(tc.ptr - buf);
+  int k = 0;
+  if (m.neg) buf[k++] = '-';
+  for (int j = 0; j < m.kept; ++j) buf[k++] = m.digs[j];
+  buf[k++] = 'e';
+  const auto tc = std::to_chars(buf + k, buf + sizeof buf, scale);
+  k = static_cast<int>(tc.ptr - buf);
   double v = 0;
-  const auto res = std::from_chars(buf, buf + m, v, std::chars_format::general);
+  const auto res = std::from_chars(buf, buf + k, v, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range)
     return range(lead > 0 ? NumStatus::Overflow : NumStatus::Underflow);
   const std::uint64_t mag =
@@ -194,6 +175,45 @@ NumResult parse_real_field(std::string_view f, int decimals) {
   if ((mag >> 52) == 0) return range(NumStatus::Underflow); // zero or subnormal
   r.value = v;
   return r;
+}
+
+} // namespace
+
+NumResult parse_int_field(std::string_view f) {
+  Whole w;
+  const int refused = scan_whole(f, 0, 2147483648LL, w);
+  if (refused >= 0) return bad(refused);
+  if (w.have_sign && w.digits == 0) return bad_at_end(f);
+  if (w.above || (!w.neg && w.mag > 2147483647LL)) return range(NumStatus::Overflow);
+  NumResult r;
+  r.ivalue = static_cast<int>(w.neg ? -w.mag : w.mag);
+  r.value = static_cast<double>(r.ivalue);
+  return r;
+}
+
+NumResult parse_real_field(std::string_view f, int decimals) {
+  Mantissa m;
+  int i = 0;
+  if (!scan_mantissa(f, i, m)) return bad(i);
+  long long exponent = 0;
+  if (i < static_cast<int>(f.size())) {
+    const char c = f[i];
+    const bool letter = (c == 'E' || c == 'e' || c == 'D' || c == 'd');
+    if (!letter && c != '+' && c != '-') return bad(i);
+    if (m.digits == 0) return bad(i); // an exponent after no digit
+    const NumResult e = read_exponent(f, i);
+    if (e.status != NumStatus::Ok) return e;
+    exponent = e.ivalue;
+  } else if (m.digits == 0) {
+    // No digit at all: an all-blank field is zero, a sign or a point alone
+    // is refused.
+    if (m.have_sign || m.have_point) return bad_at_end(f);
+    return NumResult{};
+  }
+  // Without a point the last `decimals` digits are decimals.
+  const long long scale =
+      exponent - (m.have_point ? m.after_point : (decimals > 0 ? decimals : 0));
+  return to_double(m, scale);
 }
 
 } // namespace yagi::textio

@@ -53,21 +53,27 @@ struct Digits {
   bool exact = false;
 };
 
-// Number of significant digits of the exact decimal expansion of ax
-// (> 0, finite) whose leading digit stands at position p, or one more.
-// ax = M * 2^E with M odd: an integer when E >= 0, else its last non-zero
-// digit stands at position E (M * 5^-E is odd, so not a multiple of 10).
-int exact_length(double ax, int p) {
+// ax (> 0, finite) as m * 2^e exactly, m a whole number below 2^53.
+void split_binary(double ax, std::uint64_t& m, int& e) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
   const int be = static_cast<int>(bits >> 52);
-  std::uint64_t m = bits & 0xfffffffffffffULL;
-  int e;
+  m = bits & 0xfffffffffffffULL;
   if (be == 0) {
     e = -1074;
   } else {
     m |= 1ULL << 52;
     e = be - 1075;
   }
+}
+
+// Number of significant digits of the exact decimal expansion of ax
+// (> 0, finite) whose leading digit stands at position p, or one more.
+// ax = M * 2^E with M odd: an integer when E >= 0, else its last non-zero
+// digit stands at position E (M * 5^-E is odd, so not a multiple of 10).
+int exact_length(double ax, int p) {
+  std::uint64_t m;
+  int e;
+  split_binary(ax, m, e);
   e += std::countr_zero(m);
   const int len = e >= 0 ? p + 1 : p - e + 1;
   return len < 1 ? 1 : len;
@@ -194,16 +200,9 @@ constexpr std::uint64_t POW10[20] = {1ULL,
 // and the kept digits are those of q.
 bool round_scaled(double ax, int d, std::uint64_t& q) {
   if (d < 0 || d > 19) return false;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
-  const int be = static_cast<int>(bits >> 52);
-  std::uint64_t m = bits & 0xfffffffffffffULL;
+  std::uint64_t m;
   int e;
-  if (be == 0) {
-    e = -1074;
-  } else {
-    m |= 1ULL << 52;
-    e = be - 1075;
-  }
+  split_binary(ax, m, e);
   if (e >= 0) return false; // at least 2^52
   if (m > ~0ULL / POW10[d]) return false;
   const std::uint64_t n = m * POW10[d];
@@ -363,16 +362,12 @@ void format_free_real(char* out, double v) {
     std::memcpy(out, t, 25);
     return;
   }
-  // Fixed form: the point in column 20 counted from 1 (digits of the
-  // integer part before it), five blanks at the end; exponent form: the
-  // 22 characters from column 4.
+  // Right-justified: the fixed form ends in column 20 (counted from 1)
+  // with five blanks after it, so that the point of 1.5 stands in column 6
+  // and that of 0.5 in column 5; the exponent form ends in column 25 (from
+  // column 4 when positive).
   const bool expo = t[n - 5] == 'D';
-  int lead;
-  if (expo) {
-    lead = 25 - n;
-  } else {
-    lead = 20 - n;
-  }
+  const int lead = (expo ? 25 : 20) - n;
   fill(out, 25, ' ');
   std::memcpy(out + lead, t, n);
 }

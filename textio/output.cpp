@@ -71,17 +71,13 @@ void emit_control(Channel& c, int unit, char ch) {
 void start_output(Channel& c, int unit) {
   if (c.readonly) {
     c.failed = true;
-    FileFault f;
-    fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
-    raise_file_fault(f);
+    channel_fault(FaultKind::WriteFailed, c, unit);
   }
   struct stat st;
   if (::fstat(c.fd, &st) == 0 && S_ISREG(st.st_mode)) {
     if (::lseek(c.fd, 0, SEEK_SET) != 0) {
       c.failed = true;
-      FileFault f;
-      fill_fault(f, FaultKind::WriteFailed, c, unit, c.records, 0);
-      raise_file_fault(f);
+      channel_fault(FaultKind::WriteFailed, c, unit);
     }
     c.regular = true;
     c.old_size = st.st_size;

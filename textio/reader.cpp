@@ -10,7 +10,7 @@
 // file's last byte, and a character field that meets the end of the file
 // are end-of-file faults; a last record without a carriage return is read
 // normally by numeric fields.
-#include "textio/channel_state.hpp"
+#include "textio/item_cursor.hpp"
 #include "textio/numfmt.hpp"
 #include "textio/records.hpp"
 
@@ -25,9 +25,7 @@ constexpr int PAST_END = -2; // the record ended at its carriage return
 constexpr int AT_EOF = -1;   // the record ended at the end of the file
 
 [[noreturn]] void eof_fault(const Channel& c, int unit) {
-  FileFault f;
-  fill_fault(f, FaultKind::EndOfFile, c, unit, c.records, 0);
-  raise_file_fault(f);
+  channel_fault(FaultKind::EndOfFile, c, unit);
 }
 
 // The characters of one record, consumed in order.
@@ -93,47 +91,21 @@ private:
   int ended_ = 0;
 };
 
-// Walks the references of a read one item at a time.
-class RefCursor {
-public:
-  RefCursor(const Ref* begin, const Ref* end) : it_(begin), end_(end) {
-    for (const Ref* r = begin; r != end; ++r) {
-      const bool run = r->kind == Ref::Kind::Chars || r->kind == Ref::Kind::Reals;
-      if (r->n < 0) misuse("negative item count");
-      total_ += run ? r->n : 1;
-    }
+// The kind and address of one single item of a read (an element of a run
+// of reals is a real).
+Ref::Kind target(Single<Ref> x, void*& p) {
+  switch (x.entry.kind) {
+  case Ref::Kind::Chars:
+    p = static_cast<char*>(x.entry.p) + x.index;
+    return Ref::Kind::Chars;
+  case Ref::Kind::Reals:
+    p = static_cast<double*>(x.entry.p) + x.index;
+    return Ref::Kind::Real;
+  default:
+    p = x.entry.p;
+    return x.entry.kind;
   }
-  int total() const { return total_; }
-
-  // The kind and address of the next single item.
-  Ref::Kind next(void*& p) {
-    for (;;) {
-      if (it_ == end_) misuse("more fields than items");
-      const bool run = it_->kind == Ref::Kind::Chars || it_->kind == Ref::Kind::Reals;
-      if (!run) {
-        p = it_->p;
-        return (it_++)->kind;
-      }
-      if (sub_ < it_->n) {
-        const Ref::Kind k = it_->kind;
-        if (k == Ref::Kind::Chars) {
-          p = static_cast<char*>(it_->p) + sub_++;
-          return Ref::Kind::Chars;
-        }
-        p = static_cast<double*>(it_->p) + sub_++;
-        return Ref::Kind::Real;
-      }
-      ++it_;
-      sub_ = 0;
-    }
-  }
-
-private:
-  const Ref* it_;
-  const Ref* end_;
-  int sub_ = 0;
-  int total_ = 0;
-};
+}
 
 void read_field(Channel& c, int unit, RecordReader& rr, const Layout::Elem& e,
                 Ref::Kind kind, void* p) {
@@ -164,9 +136,7 @@ void read_field(Channel& c, int unit, RecordReader& rr, const Layout::Elem& e,
     // A form cut off by the end of the field: the field's last column as
     // read, which is its comma or its last (perhaps padded) column.
     const int at = r.at_end ? rr.column() : start + r.bad_index + 1;
-    FileFault f;
-    fill_fault(f, FaultKind::BadNumber, c, unit, c.records, at);
-    raise_file_fault(f);
+    channel_fault(FaultKind::BadNumber, c, unit, at);
   }
   case NumStatus::Overflow:
   case NumStatus::Underflow:
@@ -181,13 +151,9 @@ void read(int channel, const Layout& layout, std::initializer_list<Ref> items) {
   Channel& c = in_channel(channel);
   ++c.records;
   if (c.writing) eof_fault(c, channel); // positioned after what was written
-  RefCursor cur(items.begin(), items.end());
+  ItemCursor<Ref> cur(items.begin(), items.end());
   int remaining = cur.total();
-  bool any_data = false;
-  for (int i = 0; i < layout.size(); ++i)
-    if (layout.elem(i).op != Layout::Op::Text && layout.elem(i).op != Layout::Op::Slash)
-      any_data = true;
-  if (remaining > 0 && !any_data) misuse("items for a layout without fields");
+  if (remaining > 0 && !layout.has_fields()) misuse("items for a layout without fields");
 
   RecordReader rr(c, channel);
   rr.begin();
@@ -211,7 +177,7 @@ void read(int channel, const Layout& layout, std::initializer_list<Ref> items) {
       for (int r = 0; r < e.repeat; ++r) {
         if (remaining == 0) goto done;
         void* p = nullptr;
-        const Ref::Kind k = cur.next(p);
+        const Ref::Kind k = target(cur.next(), p);
         read_field(c, channel, rr, e, k, p);
         --remaining;
       }

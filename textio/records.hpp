@@ -39,10 +39,15 @@ public:
   std::string_view text(const Elem& e) const {
     return {texts_ + e.text_pos, e.text_len};
   }
+  // The layout has a data descriptor (I, F or A) to take items.
+  bool has_fields() const { return fields_; }
 
 private:
+  class Parser;
+
   Elem elems_[MAX_ELEMS]{};
   int n_ = 0;
+  bool fields_ = false;
   char texts_[MAX_TEXT]{};
   int text_used_ = 0;
 };
@@ -131,9 +136,5 @@ void read(int channel, const Layout& layout, std::initializer_list<Ref> items);
 // Free-form output: text unchanged, integers as I12, reals in 25 columns,
 // complex values as " (re,im)"; 80 (console 81) column records.
 void write_free(int channel, std::initializer_list<Item> items);
-
-// Test hook: the file descriptor that the console channel writes to
-// (standard output, 1, by default).
-void set_console_fd(int fd);
 
 } // namespace yagi::textio

@@ -12,13 +12,6 @@ using namespace detail;
 
 namespace {
 
-bool has_data(const Layout& L) {
-  for (int i = 0; i < L.size(); ++i)
-    if (L.elem(i).op != Layout::Op::Text && L.elem(i).op != Layout::Op::Slash)
-      return true;
-  return false;
-}
-
 // One data descriptor with its item.
 void write_field(Channel& c, int unit, const Layout::Elem& e, const OneItem& it) {
   char buf[256];
@@ -53,9 +46,9 @@ void write_field(Channel& c, int unit, const Layout::Elem& e, const OneItem& it)
 
 void write(int channel, const Layout& layout, std::initializer_list<Item> items) {
   Channel& c = out_channel(channel);
-  ItemCursor cur(items.begin(), items.end());
+  ItemCursor<Item> cur(items.begin(), items.end());
   int remaining = cur.total();
-  if (remaining > 0 && !has_data(layout)) misuse("items for a layout without fields");
+  if (remaining > 0 && !layout.has_fields()) misuse("items for a layout without fields");
   begin_record(c, channel, true);
   int i = 0;
   for (;;) {
@@ -76,7 +69,7 @@ void write(int channel, const Layout& layout, std::initializer_list<Item> items)
     } else {
       for (int r = 0; r < e.repeat; ++r) {
         if (remaining == 0) goto done;
-        write_field(c, channel, e, cur.next());
+        write_field(c, channel, e, one_item(cur.next()));
         --remaining;
       }
     }

@@ -21,6 +21,7 @@
 #include "optimiser/optwrk.hpp"
 #include "ref_optim.hpp"
 #include "solver/solver.hpp"
+#include "textio/harness_hooks.hpp"
 #include "xcheck_util.hpp"
 
 namespace xcheck {

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "model/limits.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fpmath.hpp"
 #include "textio/records.hpp"
 
 namespace xcheck {

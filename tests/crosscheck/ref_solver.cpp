@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "model/limits.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fpmath.hpp"
 
 namespace xcheck {
 

@@ -27,6 +27,7 @@
 #include "model/limits.hpp"
 #include "solver/kernel.hpp"
 #include "solver/solver.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 #include "xcheck_util.hpp"
 #include "support/temp_root.hpp"

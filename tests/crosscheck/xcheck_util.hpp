@@ -11,6 +11,7 @@
 #include <string>
 
 #include "model/blocks.hpp"
+#include "textio/harness_hooks.hpp"
 #include "ref_solver.hpp"
 
 namespace xcheck {

@@ -13,7 +13,8 @@
 #include "model/blocks.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 using namespace yagi;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "reader_harness.hpp"
+#include "textio/harness_hooks.hpp"
 
 namespace yagi::input::testing {
 namespace {

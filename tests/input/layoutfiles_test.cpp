@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reader_harness.hpp"
+#include "textio/harness_hooks.hpp"
 
 namespace yagi::input::testing {
 namespace {

@@ -16,7 +16,8 @@
 #include "support/files.hpp"
 #include "support/redirect.hpp"
 #include "support/scratch.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 
 namespace yagi::input::testing {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/blocks.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 

@@ -12,7 +12,7 @@
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 
 using namespace yagi::optimiser;
 

@@ -10,8 +10,9 @@
 
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
-#include "textio/fault.hpp"
-#include "textio/fpmath.hpp"
+#include "runend/fault.hpp"
+#include "runend/fpmath.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 using yagi::optimiser::movres;

@@ -5,6 +5,7 @@
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::optimiser;
 using yagi::model::eltab;

@@ -28,8 +28,9 @@
 #include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/scratch.hpp"
-#include "textio/cleanup.hpp"
-#include "textio/fault.hpp"
+#include "runend/cleanup.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 namespace fs = std::filesystem;

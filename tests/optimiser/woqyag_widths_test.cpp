@@ -9,7 +9,8 @@
 #include "optimiser/optimiser.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
-#include "textio/cleanup.hpp"
+#include "runend/cleanup.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 

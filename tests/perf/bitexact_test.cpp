@@ -15,6 +15,7 @@
 #include "model/blocks.hpp"
 #include "crosscheck/ref_solver.hpp"
 #include "solver/solver.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 namespace solver = yagi::solver;

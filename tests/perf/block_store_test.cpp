@@ -12,6 +12,7 @@
 #include "crosscheck/ref_solver.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 

@@ -17,7 +17,8 @@
 #include "crosscheck/ref_solver.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 namespace solver = yagi::solver;

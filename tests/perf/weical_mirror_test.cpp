@@ -16,6 +16,7 @@
 #include "e2e/e2e_helpers.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 

@@ -9,6 +9,7 @@
 #include "model/blocks.hpp"
 #include "runs/sweep.hpp"
 #include "runs_helpers.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 using namespace runs_test;

@@ -14,7 +14,8 @@
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "runs_helpers.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 using namespace runs_test;

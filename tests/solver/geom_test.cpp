@@ -6,6 +6,7 @@
 
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
+#include "textio/harness_hooks.hpp"
 #include "solver_setup.hpp"
 
 using namespace yagi::model;

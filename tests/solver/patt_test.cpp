@@ -12,7 +12,8 @@
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
 #include "solver_setup.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 using namespace yagi::model;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "model/blocks.hpp"
+#include "textio/harness_hooks.hpp"
 #include "support/files.hpp"
 #include "support/redirect.hpp"
 #include "support/scratch.hpp"

@@ -10,6 +10,7 @@
 #include "crosscheck/ref_solver.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
+#include "textio/harness_hooks.hpp"
 #include "solver_setup.hpp"
 
 using namespace yagi::model;

@@ -11,7 +11,8 @@
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
 #include "solver_setup.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
 using namespace solver_test;

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "runend/fault.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::textio {

@@ -3,6 +3,7 @@
 // started again while items remain, A fields, and refused layouts.
 #include "textio_util.hpp"
 
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::textio {

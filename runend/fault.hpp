@@ -27,12 +27,10 @@ enum class FaultKind {
 // completing a file turns into the error report of that failure (status 4).
 [[noreturn]] void stop();
 
-// Closes all channels, writes the error report and ends with status 4.
-// For file faults pass the channel (its file name, record count and column
-// are taken from the channel state unless given).
+// Closes all channels, writes the error report of a fault without file
+// details and ends with status 4. The record layer reports its file faults
+// with their details (runend/file_faults.hpp).
 [[noreturn]] void fault(FaultKind kind);
-[[noreturn]] void file_fault(FaultKind kind, int channel, int record,
-                             int column);
 
 // Scope guard naming one of the program's routines for the error report.
 // Put one at the top of each routine: RoutineScope scope("CALZ");
@@ -56,16 +54,5 @@ void install_fault_handlers();
 // every record it writes or reads, at every refill of an input buffer and
 // when a blocked open or read is interrupted; long computations may call it.
 void check_interrupt();
-
-// Replaces the process exit for the stop, the report and the interruption
-// (a test or fuzzing harness may intercept the end of a run). The hook must
-// not return; nullptr restores the normal exit.
-using ExitHook = void (*)(int status);
-void set_exit_hook(ExitHook hook);
-
-// For a harness whose exit hook leaves the run by a long jump (no scope is
-// unwound): forgets the chain of active routines and closes every channel
-// without reporting, so that the next run starts as the program does.
-void reset_after_run();
 
 } // namespace yagi::textio

@@ -6,8 +6,7 @@
 // when a blocked open or read is interrupted: "^C" on the console for
 // SIGINT (unless the terminal echoes it), every channel closed with what
 // it holds, status 1.
-#include "textio/channel_state.hpp"
-#include "textio/fault.hpp"
+#include "runend/ends.hpp"
 
 #include <cerrno>
 #include <cfenv>
@@ -109,9 +108,9 @@ void check_interrupt() {
   const int sig = g_end_signal;
   if (sig == 0) return;
   g_end_signal = 0;
-  if (sig == SIGINT && !detail::console_is_echoing_terminal())
-    detail::put_raw_console("^C", 2);
-  detail::close_all_quiet();
+  FileFault ignored;
+  detail::close_channels(sig == SIGINT ? Closing::AfterBreak : Closing::Quietly,
+                         ignored);
   detail::end_process(1);
 }
 

@@ -1,7 +1,7 @@
 // The slot of the file removed when the process ends. The name is written
 // while the slot is marked empty and the mark set only afterwards, so that
 // an end arriving in between removes nothing rather than a half-made name.
-#include "textio/cleanup.hpp"
+#include "runend/cleanup.hpp"
 
 #include <atomic>
 #include <csignal>

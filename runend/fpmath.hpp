@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "model/cplx.hpp"
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
 
 namespace yagi::textio {
 

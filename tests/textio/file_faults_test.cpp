@@ -1,13 +1,14 @@
-// The ends of a run: the error report on standard error byte for byte (file,
-// record and routine details, callers one per line, wrapping at 80
-// columns), the stop with its status and completed files, and failed
-// writes: a read-only output file, a full medium on the console and at the
-// close of a file.
+// File faults as the record layer reports them: the file name of the
+// open, the unit, the record and the column reached, with the report
+// wrapped at 80 columns around long names; the stop and a fault leaving
+// every file complete; and failed writes: a read-only output file, a full
+// medium on the console and at the close of a file.
 #include "textio_util.hpp"
 
-#include <functional>
+#include <unistd.h>
 
-#include "textio/fault.hpp"
+#include "runend/fault.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::textio {
@@ -16,9 +17,9 @@ namespace {
 using textio_test::exists;
 using textio_test::TextioTest;
 
-class Report : public TextioTest {};
+class FileFaults : public TextioTest {};
 
-TEST_F(Report, EndOfFileOnAMissingFileThatTheOpenCreated) {
+TEST_F(FileFaults, EndOfFileOnAMissingFileThatTheOpenCreated) {
   const std::string err = dies_with(4, [] {
     RoutineScope ruv("RUV");
     RoutineScope inyag("INYAG");
@@ -36,7 +37,7 @@ TEST_F(Report, EndOfFileOnAMissingFileThatTheOpenCreated) {
   EXPECT_EQ(file("CONSOLE.OUT"), "\r\nECHO  7\r\n");
 }
 
-TEST_F(Report, EndOfFileInTheMainProgramAlone) {
+TEST_F(FileFaults, EndOfFileInTheMainProgramAlone) {
   const std::string err = dies_with(4, [] {
     RoutineScope ruv("RUV");
     open(CH_INPUT, "MODE.DAT", false);
@@ -47,7 +48,7 @@ TEST_F(Report, EndOfFileInTheMainProgramAlone) {
   EXPECT_TRUE(exists("MODE.DAT"));
 }
 
-TEST_F(Report, BadCharacterWithItsRecordAndColumn) {
+TEST_F(FileFaults, BadCharacterWithItsRecordAndColumn) {
   textio_test::spit(dir_ + "/CONFIG.DAT", "    2   1.5\r\n  0.0   0x\r\n");
   const std::string err = dies_with(4, [] {
     RoutineScope ruv("RUV");
@@ -65,7 +66,7 @@ TEST_F(Report, BadCharacterWithItsRecordAndColumn) {
 // Long file names push the report past 80 columns: words move to a new
 // line before they would reach column 80 (a blank before them goes along),
 // numbers from column 74 on, and a word longer than a line is cut at 80.
-TEST_F(Report, WrappingAt80Columns) {
+TEST_F(FileFaults, WrappingAt80Columns) {
   struct Case {
     int name_length;
     std::string (*want)(const std::string& name);
@@ -103,21 +104,24 @@ TEST_F(Report, WrappingAt80Columns) {
   }
 }
 
-TEST_F(Report, RoutineNameMovesToANewLine) {
+TEST_F(FileFaults, RoutineNameMovesToANewLine) {
   // "Write error, File=<22>, Unit=8, Record=1, Position=0 in " ends in
-  // column 74; the routine name would reach column 81.
+  // column 74; the routine name would reach column 81. The name leads to a
+  // full medium, where the record cannot be written out.
   const std::string name(22, 'W');
+  ASSERT_EQ(::symlink("/dev/full", (dir_ + "/" + name).c_str()), 0);
   const std::string err = dies_with(4, [&] {
     RoutineScope r("RUV");
     RoutineScope g("GETRUV");
     open(CH_OUTPUT, name.c_str(), false);
-    file_fault(FaultKind::WriteFailed, CH_OUTPUT, 1, 0);
+    write(CH_OUTPUT, Layout(R"((" ROW", I3))"), {1});
+    close(CH_OUTPUT);
   });
   EXPECT_EQ(err, "\r\nWrite error, File=" + name +
                      ", Unit=8, Record=1, Position=0 in \r\nGETRUV\r\nCalled by RUV\r\n");
 }
 
-TEST_F(Report, StopCompletesEveryFileAndEndsWithStatusZero) {
+TEST_F(FileFaults, StopCompletesEveryFileAndEndsWithStatusZero) {
   const std::string err = dies_with(0, [] {
     RoutineScope ruv("RUV");
     open(CH_OUTPUT, "STACK.DAT", false);
@@ -131,7 +135,7 @@ TEST_F(Report, StopCompletesEveryFileAndEndsWithStatusZero) {
   EXPECT_EQ(file("CONSOLE.OUT"), "\r\nROW  1\r\n");
 }
 
-TEST_F(Report, RecordsWrittenBeforeAFaultStay) {
+TEST_F(FileFaults, RecordsWrittenBeforeAFaultStay) {
   const std::string err = dies_with(4, [] {
     RoutineScope ruv("RUV");
     RoutineScope g("GETGAIN");
@@ -144,7 +148,7 @@ TEST_F(Report, RecordsWrittenBeforeAFaultStay) {
   EXPECT_EQ(file("PATTERN.DAT"), "    0.50     1.250\r\n    1.00     2.500\r\n");
 }
 
-TEST_F(Report, StopWhoseCloseFailsReportsTheFailedWrite) {
+TEST_F(FileFaults, StopWhoseCloseFailsReportsTheFailedWrite) {
   // A write that forms three records counts once; free-form output counts
   // each record (four reals take two).
   const std::string err = dies_with(4, [] {
@@ -157,7 +161,7 @@ TEST_F(Report, StopWhoseCloseFailsReportsTheFailedWrite) {
   EXPECT_EQ(err, "\r\nWrite error, File=/dev/full, Unit=8, Record=3, Position=0 in RUV\r\n");
 }
 
-TEST_F(Report, ConsoleOnAFullMedium) {
+TEST_F(FileFaults, ConsoleOnAFullMedium) {
   const std::string err = dies_with(4, [] {
     RoutineScope ruv("RUV");
     const support::Redirect console("/dev/full");
@@ -168,7 +172,7 @@ TEST_F(Report, ConsoleOnAFullMedium) {
   EXPECT_EQ(err, "\r\nWrite error, File=STDOUT, Unit=*, Record=1, Position=0 in RUV\r\n");
 }
 
-TEST_F(Report, OutputFileThatMayNotBeWritten) {
+TEST_F(FileFaults, OutputFileThatMayNotBeWritten) {
   const std::string old = "KEEP ME\r\n";
   textio_test::spit(dir_ + "/RO.DAT", old);
   ::chmod((dir_ + "/RO.DAT").c_str(), 0444);
@@ -184,47 +188,6 @@ TEST_F(Report, OutputFileThatMayNotBeWritten) {
   EXPECT_EQ(err, "\r\nWrite error, File=RO.DAT, Unit=8, Record=1, Position=0 in GETFRE"
                  "\r\nCalled by RUV\r\n");
   EXPECT_EQ(file("RO.DAT"), old);
-}
-
-TEST_F(Report, FaultWithoutRoutinesOrFileDetails) {
-  const std::string err = dies_with(4, [] { fault(FaultKind::FpOverflow); });
-  EXPECT_EQ(err, "\r\nFloating-point overflow\r\n");
-}
-
-// Deeper nesting than the routine stack holds: no harm, and the chain is
-// right again once the scopes have ended.
-void nest(int depth, const std::function<void()>& at_bottom) {
-  RoutineScope s("ROW");
-  if (depth > 1)
-    nest(depth - 1, at_bottom);
-  else
-    at_bottom();
-}
-
-TEST_F(Report, RoutineStackOverflowIsHarmless) {
-  const std::string err = dies_with(4, [] {
-    RoutineScope ruv("RUV");
-    nest(500, [] {});
-    RoutineScope p("PATT");
-    fault(FaultKind::FpInvalid);
-  });
-  EXPECT_EQ(err, "\r\nInvalid floating-point operation in PATT\r\nCalled by RUV\r\n");
-  const std::string deep = dies_with(4, [] {
-    RoutineScope ruv("RUV");
-    nest(500, [] { fault(FaultKind::FpInvalid); });
-  });
-  EXPECT_EQ(deep.substr(0, 36), "\r\nInvalid floating-point operation i");
-}
-
-TEST_F(Report, ExitHookReceivesTheStatus) {
-  dies_with(40, [] {
-    set_exit_hook([](int status) { ::_exit(40 + status / 2); });
-    stop(); // status 0 -> 40
-  });
-  dies_with(42, [] {
-    set_exit_hook([](int status) { ::_exit(40 + status / 2); });
-    fault(FaultKind::FpOverflow); // status 4 -> 42
-  });
 }
 
 } // namespace
