@@ -1,6 +1,7 @@
 // Writing records with a layout into a file: number fields inside records,
 // literal text, "/", repeat counts, text after the last item, the layout
-// started again while items remain, A fields, and refused layouts.
+// started again while items remain, A fields; refused layouts, and items
+// that the fields of a write or a read cannot take.
 #include "textio_util.hpp"
 
 #include "textio/harness_hooks.hpp"
@@ -164,21 +165,49 @@ TEST(LayoutParse, ElementsOfALayout) {
   EXPECT_EQ(L.elem(6).op, Layout::Op::Slash);
 }
 
-TEST(LayoutParse, ItemsThatDoNotFitTheirFieldEndTheProgram) {
-  EXPECT_DEATH(
-      {
-        const Layout L("(I5)");
-        set_console_fd(-1);
-        write(CH_CONSOLE, L, {1.5});
-      },
-      "I field");
-  EXPECT_DEATH(
-      {
-        const Layout L("(\"no fields\")");
-        set_console_fd(-1);
-        write(CH_CONSOLE, L, {1});
-      },
-      "without fields");
+// Items that the layout cannot take, on a write and on a read.
+TEST_F(LayoutWrite, ItemsThatDoNotFitTheirFieldEndTheProgram) {
+  textio_test::spit(dir_ + "/IN.DAT", "    1\r\n");
+  struct Case {
+    const char* message;
+    void (*use)();
+  } cases[] = {
+      {"I field", [] { write(CH_CONSOLE, Layout("(I5)"), {1.5}); }},
+      {"without fields", [] { write(CH_CONSOLE, Layout("(\"no fields\")"), {1}); }},
+      {"negative item count",
+       [] {
+         const double v[1] = {1.0};
+         write(CH_CONSOLE, Layout("(F5.1)"), {Item::reals(v, -1)});
+       }},
+      {"without fields",
+       [] {
+         int k = 0;
+         read(CH_INPUT, Layout("(\"  \" / \" \")"), {k});
+       }},
+      {"I field", [] {
+         double d = 0;
+         read(CH_INPUT, Layout("(I5)"), {d});
+       }},
+      {"A field", [] {
+         int k = 0;
+         read(CH_INPUT, Layout("(A)"), {k});
+       }},
+      {"negative item count",
+       [] {
+         double v[1];
+         read(CH_INPUT, Layout("(F5.1)"), {Ref::reals(v, -1)});
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          set_console_fd(-1);
+          if (!open(CH_INPUT, "IN.DAT", true)) ::_exit(97);
+          c.use();
+        },
+        c.message)
+        << c.message;
+  }
 }
 
 } // namespace
