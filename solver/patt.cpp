@@ -116,7 +116,7 @@ const Phases& phases_of(int i, double epos, double wavek) {
   for (int d = 0; d < NDIR; ++d) {
     const double akc = wavek * grid.cth[d];
     textio::fsincos(epos * akc, p.sn[d], p.cs[d]);
-    tiny = tiny | tiny_factor(p.cs[d]) | tiny_factor(p.sn[d]);
+    if (tiny_factor(p.cs[d]) || tiny_factor(p.sn[d])) tiny = true;
   }
   p.tiny = tiny;
   p.epos = eb;
