@@ -46,7 +46,9 @@ TEST_F(Files, OpenAndCloseChangeNothing) {
   EXPECT_EQ(file("PATTERN.DAT"), old);
 }
 
-TEST_F(Files, FirstRecordEmptiesTheFile) {
+// An output file is written over from its start and cut at its close to
+// what this run wrote: nothing of a longer old file is left.
+TEST_F(Files, RewrittenFileHoldsOnlyTheNewRecords) {
   textio_test::spit(dir_ + "/PATTERN.DAT", std::string(500, 'x') + "\r\n");
   ASSERT_TRUE(open(CH_OUTPUT, "PATTERN.DAT", false));
   EXPECT_EQ(file("PATTERN.DAT").size(), 502u); // not yet
