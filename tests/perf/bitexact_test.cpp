@@ -14,6 +14,7 @@
 
 #include "model/blocks.hpp"
 #include "crosscheck/ref_solver.hpp"
+#include "perf_helpers.hpp"
 #include "solver/solver.hpp"
 #include "textio/harness_hooks.hpp"
 
@@ -22,19 +23,13 @@ namespace solver = yagi::solver;
 
 namespace {
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool same_bits(Cplx a, Cplx b) {
-  return same_bits(a.re, b.re) && same_bits(a.im, b.im);
-}
+using perf::from_blocks;
+using perf::same_bits;
+using perf::set_freq;
 
 struct El {
   double pos, half, rad;
 };
-
-void set_freq(double mhz) {
-  anthdr.fmhz = mhz;
-  scalrs.wavek = (PI + PI) * mhz / 299.79998779296875;
-}
 
 void set_antenna(std::vector<El> els) {
   scalrs.nelem = static_cast<int>(els.size());
@@ -144,30 +139,6 @@ const Case CASES[] = {
        set_freq(146.0);
      }},
 };
-
-// The shared blocks' view of the antenna, as the program's runs leave it.
-xcheck::Design from_blocks() {
-  xcheck::Design d;
-  d.nelem = scalrs.nelem;
-  d.epos.assign(d.nelem + 1, 0.0);
-  d.elen.assign(d.nelem + 1, 0.0);
-  d.erad.assign(d.nelem + 1, 0.0);
-  for (int i = 1; i <= d.nelem; ++i) {
-    d.epos[i] = eltab.epos(i);
-    d.elen[i] = eltab.elen(i);
-    d.erad[i] = eltab.erad(i);
-  }
-  d.nant = layout.nant;
-  d.dist = layout.dist;
-  d.xant.assign(d.nant + 1, 0.0);
-  d.yant.assign(d.nant + 1, 0.0);
-  for (int k = 1; k <= d.nant; ++k) {
-    d.xant[k] = layout.xant(k);
-    d.yant[k] = layout.yant(k);
-  }
-  d.wavek = scalrs.wavek;
-  return d;
-}
 
 // The plain analysis of the antenna in the blocks, with the program's own
 // pattern weights; zmat keeps the matrix as filled, a.zmat its inverse.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crosscheck/ref_solver.hpp"
+#include "perf_helpers.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
 #include "textio/harness_hooks.hpp"
@@ -18,10 +19,8 @@ using namespace yagi::model;
 
 namespace {
 
-bool same_bits(Cplx a, Cplx b) {
-  return std::memcmp(&a.re, &b.re, sizeof a.re) == 0 &&
-         std::memcmp(&a.im, &b.im, sizeof a.im) == 0;
-}
+using perf::same_bits;
+using perf::set_freq;
 
 // 20 elements: a reflector, a driven element and 18 directors.
 void twenty_elements() {
@@ -36,27 +35,12 @@ void twenty_elements() {
   layout.xant(1) = layout.yant(1) = 0.0;
 }
 
-void set_freq(double mhz) { scalrs.wavek = (PI + PI) * mhz / 299.79998779296875; }
-
 // The program's fill against the plain one; false at the first difference.
 bool fill_matches(const std::string& what) {
   SCOPED_TRACE(what);
   yagi::solver::geom();
   yagi::solver::calz();
-  xcheck::Design d;
-  d.nelem = scalrs.nelem;
-  d.epos.assign(d.nelem + 1, 0.0);
-  d.elen.assign(d.nelem + 1, 0.0);
-  d.erad.assign(d.nelem + 1, 0.0);
-  for (int i = 1; i <= d.nelem; ++i) {
-    d.epos[i] = eltab.epos(i);
-    d.elen[i] = eltab.elen(i);
-    d.erad[i] = eltab.erad(i);
-  }
-  d.nant = 1;
-  d.dist = layout.dist;
-  d.xant = d.yant = {0.0, 0.0};
-  d.wavek = scalrs.wavek;
+  const xcheck::Design d = perf::from_blocks();
   xcheck::Analysis a;
   xcheck::geometry(d, a);
   xcheck::impedance_matrix(d.wavek, a);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crosscheck/ref_solver.hpp"
+#include "perf_helpers.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
 #include "runend/fault.hpp"
@@ -25,7 +26,7 @@ namespace solver = yagi::solver;
 
 namespace {
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using perf::same_bits;
 
 struct BoundCase {
   const char* name;
@@ -52,7 +53,7 @@ xcheck::Design design(double pos3) {
   d.nant = 1;
   d.dist = 3.0;
   d.xant = d.yant = {0.0, 0.0};
-  d.wavek = (PI + PI) * 144.0 / 299.79998779296875;
+  d.wavek = wave_number(144.0);
   return d;
 }
 

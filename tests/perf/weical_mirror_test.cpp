@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "crosscheck/ref_solver.hpp"
+#include "perf_helpers.hpp"
 #include "e2e/e2e_helpers.hpp"
 #include "model/blocks.hpp"
 #include "solver/solver.hpp"
@@ -56,7 +57,8 @@ const LayoutCase CASES[] = {
     {"offsets, distance zero", 0.0, {{0.5, 0.5}, {-0.5, -0.5}}},
 };
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using perf::same_bits;
+using perf::set_freq;
 
 void put_layout(const LayoutCase& c) {
   layout.nant = static_cast<int>(c.offs.size());
@@ -67,22 +69,11 @@ void put_layout(const LayoutCase& c) {
   }
 }
 
-void set_freq(double mhz) { scalrs.wavek = (PI + PI) * mhz / 299.79998779296875; }
 
 // The program's weights against the plain ones; the first difference fails.
 void expect_plain_weights(const std::string& what) {
   SCOPED_TRACE(what);
-  xcheck::Design d;
-  d.nant = layout.nant;
-  d.dist = layout.dist;
-  d.wavek = scalrs.wavek;
-  d.xant.assign(d.nant + 1, 0.0);
-  d.yant.assign(d.nant + 1, 0.0);
-  for (int k = 1; k <= d.nant; ++k) {
-    d.xant[k] = layout.xant(k);
-    d.yant[k] = layout.yant(k);
-  }
-  const std::vector<double> ref = xcheck::weights(d);
+  const std::vector<double> ref = xcheck::weights(perf::from_blocks());
   for (int i = 0; i <= 280; ++i)
     if (!same_bits(patres.wpat(i), ref[i])) {
       ADD_FAILURE() << "WPAT(" << i << ") " << patres.wpat(i) << " against "
