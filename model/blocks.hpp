@@ -112,4 +112,12 @@ inline Cplx& zmat(int q, int p) {
   return zwork.zmat[static_cast<unsigned>(q - 1 + (p - 1) * anthdr.nunk)];
 }
 
+// Column p of ZMAT: the address of entry (1, p), rows 1..NUNK following it.
+// For loops that run down a column; the column is checked here, the rows by
+// the loop's bounds.
+inline Cplx* zmat_col(int p) {
+  YAGI_CHECK_INDEX(p >= 1 && p <= anthdr.nunk && anthdr.nunk <= MAXUNK);
+  return zwork.zmat.data() + static_cast<long>(p - 1) * anthdr.nunk;
+}
+
 } // namespace yagi::model

@@ -13,6 +13,7 @@
 // BER wherever anything was raised.
 #include <cmath>
 
+#include "model/constants.hpp"
 #include "solver/kernel.hpp"
 #include "runend/fault.hpp"
 #include "runend/fpmath.hpp"
@@ -38,7 +39,7 @@ BerVal ber(double z, double rho2, double a2, double h, const BerConst& bc) {
   textio::fsincos(k * r, sn, cs); // exp(-jkR) = cs - j sn
 
   BerVal v;
-  if (t - 0.10000000149011612 > 0.0) {
+  if (t - model::KERNEL_NEAR_RATIO > 0.0) {
     v.efac = Cplx{cs * bc.c8pi / h, -sn * bc.c8pi / h};
     const double za = az - h;
     const double zb = az + h;
@@ -123,7 +124,7 @@ bool ber_pair(const double z[2], double rho2, double a2, double h,
   const V2 csv = lanes(cs[0], cs[1]);
   const V2 neg_sn = {_mm_xor_pd(snv.v, _mm_set1_pd(-0.0))};
   const __m128d near_mask =
-      _mm_cmpgt_pd((t - both(0.10000000149011612)).v, _mm_setzero_pd());
+      _mm_cmpgt_pd((t - both(model::KERNEL_NEAR_RATIO)).v, _mm_setzero_pd());
   const int near = _mm_movemask_pd(near_mask);
 
   V2 nre{}, nim{}, nx0{}, nx1{};

@@ -2,6 +2,7 @@
 // table, and the whole stack rebuilt from antenna 1 (length correction,
 // integration step, loss resistance, copies and offsets).
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "solver/solver.hpp"
 #include "runend/fault.hpp"
 #include "runend/fpmath.hpp"
@@ -47,8 +48,8 @@ void geom() {
   for (int i = 1; i <= nelem; ++i) {
     // Lengthening of the wire model from the ratio of radius to half length.
     const double s =
-        0.765999972820282 / ((NSEG + 2) * (NSEG + 1)) +
-        (1.5 / textio::fsqrt(NSEG) - 0.949999988079071) * eltab.erad(i) /
+        LENGTH_CORR_BASE / ((NSEG + 2) * (NSEG + 1)) +
+        (1.5 / textio::fsqrt(NSEG) - LENGTH_CORR_RADIUS) * eltab.erad(i) /
             eltab.elen(i);
     const double dl = (1.0 + s) * eltab.elen(i) / (4 * (NSEG + 1));
     for (int k = 1; k <= layout.nant; ++k) {
@@ -56,7 +57,7 @@ void geom() {
       eltab.dlseg(j) = dl;
       eltab.elen(j) = eltab.elen(i);
       eltab.erad(j) = eltab.erad(i);
-      eltab.rloss(j) = 0.00022000000171829015 / eltab.erad(j);
+      eltab.rloss(j) = LOSS_OHM_METRES / eltab.erad(j);
       eltab.epos(j) = eltab.epos(i);
       eltab.xoff(j) = layout.dist * layout.xant(k);
       eltab.yoff(j) = layout.dist * layout.yant(k);

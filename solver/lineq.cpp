@@ -40,11 +40,11 @@ inline void update_column(Cplx* cj, const Cplx* f, Cplx a, int skip, int n) {
   for (int i = skip + 1; i < n; ++i) cj[i] = csub(cj[i], cmul(f[i], a));
 }
 
-void eliminate_plain(Cplx* z, int n, int k) {
-  const Cplx* const fk = z + static_cast<long>(k - 1) * n;
+void eliminate_plain(int n, int k) {
+  const Cplx* const fk = zmat_col(k);
   for (int j = 1; j <= n; ++j) {
     if (j == k) continue;
-    Cplx* const cj = z + static_cast<long>(j - 1) * n;
+    Cplx* const cj = zmat_col(j);
     update_column(cj, fk, cj[k - 1], k - 1, n);
   }
 }
@@ -68,11 +68,11 @@ update_range_avx(Cplx* cj, const Cplx* f, __m256d ar, __m256d ai, Cplx a,
   for (; i < hi; ++i) cj[i] = csub(cj[i], cmul(f[i], a));
 }
 
-__attribute__((target("avx"))) void eliminate_avx(Cplx* z, int n, int k) {
-  const Cplx* const fk = z + static_cast<long>(k - 1) * n;
+__attribute__((target("avx"))) void eliminate_avx(int n, int k) {
+  const Cplx* const fk = zmat_col(k);
   for (int j = 1; j <= n; ++j) {
     if (j == k) continue;
-    Cplx* const cj = z + static_cast<long>(j - 1) * n;
+    Cplx* const cj = zmat_col(j);
     const Cplx a = cj[k - 1];
     const __m256d ar = _mm256_set1_pd(a.re);
     const __m256d ai = _mm256_set1_pd(a.im);
@@ -115,11 +115,6 @@ void lineq() {
   const int n = anthdr.nunk;
   if (n <= 0) return;
   YAGI_CHECK_INDEX(n <= MAXUNK);
-  Cplx* const z = zwork.zmat.data();
-  auto col = [z, n](int j) { return z + static_cast<long>(j - 1) * n; };
-  auto at = [z, n](int i, int j) -> Cplx& {
-    return z[(i - 1) + static_cast<long>(j - 1) * n];
-  };
 #ifdef YAGI_LINEQ_AVX
   const bool avx = have_avx();
 #endif
@@ -128,10 +123,11 @@ void lineq() {
 
   for (int k = 1; k <= n; ++k) {
     // Pivot row: the first row of largest modulus in column K from row K on.
+    const Cplx* const ck = zmat_col(k);
     int p = k;
-    double pmax = textio::cabs(at(k, k));
+    double pmax = textio::cabs(ck[k - 1]);
     for (int i = k + 1; i <= n; ++i) {
-      const double ai = textio::cabs(at(i, k));
+      const double ai = textio::cabs(ck[i - 1]);
       if (ai - pmax > 0.0) {
         p = i;
         pmax = ai;
@@ -140,25 +136,26 @@ void lineq() {
     std::swap(zwork.ipiv(k), zwork.ipiv(p));
 
     // Row exchange and scaling of the pivot row in one pass.
-    const Cplx piv = at(p, k);
+    const Cplx piv = zmat(p, k);
     const Divisor dv(piv);
     for (int j = 1; j <= n; ++j) {
-      const Cplx t = at(p, j);
-      at(p, j) = at(k, j);
-      at(k, j) = dv.divide(t);
+      Cplx* const cj = zmat_col(j);
+      const Cplx t = cj[p - 1];
+      cj[p - 1] = cj[k - 1];
+      cj[k - 1] = dv.divide(t);
     }
-    at(k, k) = dv.divide(Cplx{1.0, 0.0});
+    zmat(k, k) = dv.divide(Cplx{1.0, 0.0});
 
     // Elimination, column by column; the factors F_I = A(I,K) stay in
     // column K until it is updated last.
 #ifdef YAGI_LINEQ_AVX
     if (avx)
-      eliminate_avx(z, n, k);
+      eliminate_avx(n, k);
     else
 #endif
-      eliminate_plain(z, n, k);
-    Cplx* const fk = col(k);
-    const Cplx akk = at(k, k);
+      eliminate_plain(n, k);
+    Cplx* const fk = zmat_col(k);
+    const Cplx akk = fk[k - 1];
     for (int i = 0; i < n; ++i) {
       if (i == k - 1) continue;
       fk[i] = csub(Cplx{0.0, 0.0}, cmul(fk[i], akk));
@@ -169,7 +166,7 @@ void lineq() {
   for (int j = 1; j <= n; ++j) {
     while (zwork.ipiv(j) != j) {
       const int m = zwork.ipiv(j);
-      std::swap_ranges(col(j), col(j) + n, col(m));
+      std::swap_ranges(zmat_col(j), zmat_col(j) + n, zmat_col(m));
       zwork.ipiv(j) = zwork.ipiv(m);
       zwork.ipiv(m) = m;
     }

@@ -1,5 +1,5 @@
-// One analysis of the stacked antenna (YAGBER with GEOM, CALZ, LINEQ, PATT,
-// ROW) and the pattern-integration weights (WEICAL). The kernel BER used by
+// One analysis of the stacked antenna (YAGBER with GEOM, CALZ, LINEQ, PATT)
+// and the pattern-integration weights (WEICAL). The kernel BER used by
 // CALZ is declared in solver/kernel.hpp.
 #pragma once
 
@@ -10,7 +10,6 @@ void geom();   // limits, sizes, feed table, stack geometry
 void calz();   // impedance matrix ZMAT
 void lineq();  // in-place inversion of ZMAT
 void patt();   // currents, impedance, efficiency, pattern, gain, table
-void row();    // far-field sum of antenna 1 for the direction CTH
 void weical(); // pattern-integration weights WPAT(0..280)
 
 } // namespace yagi::solver
