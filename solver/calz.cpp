@@ -115,10 +115,10 @@ void calz() {
     }
   }
 
-  // Upper triangle from the lower one.
+  // Upper triangle from the lower one: column j takes row j.
   for (int j = 2; j <= n; ++j) {
     Cplx* const cj = zmat_col(j);
-    for (int q = 1; q < j; ++q) cj[q - 1] = zmat(j, q);
+    for (int q = 1; q < j; ++q) cj[q - 1] = zmat_col(q)[j - 1];
   }
 }
 
