@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "crosscheck/ref_solver.hpp"
 #include "solver/kernel.hpp"
 
 #if defined(__SSE2__)
@@ -19,16 +20,10 @@ using yagi::solver::BerVal;
 
 namespace {
 
-constexpr double PI = 3.1415929794311523;
-
+// The kernel's constants as the plain reference forms them.
 BerConst constants(double k) {
-  BerConst c;
-  c.k = k;
-  c.c8pi = 0.125 / PI;
-  c.c4pi = 0.25 / PI;
-  c.hk2 = k * k / 2.0;
-  c.hk3 = c.hk2 * k / 3.0;
-  return c;
+  const xcheck::KernelConst r = xcheck::kernel_constants(k);
+  return BerConst{r.k, r.hk2, r.hk3, r.c8pi, r.c4pi};
 }
 
 bool same_bits(const BerVal& a, const BerVal& b) {
