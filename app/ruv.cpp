@@ -15,8 +15,8 @@ namespace yagi::app {
 using model::weight;
 
 void ruv() {
-  textio::install_fault_handlers();
-  textio::RoutineScope scope("RUV");
+  runend::install_fault_handlers();
+  runend::RoutineScope scope("RUV");
   static const textio::Layout MODE_L("(I4)");
 
   input::inyag();
@@ -37,7 +37,7 @@ void ruv() {
     textio::write_free(textio::CH_CONSOLE,
                        {textio::Item::text("ERROR IN MODE.DAT")});
   }
-  textio::stop();
+  runend::stop();
 }
 
 } // namespace yagi::app

@@ -14,10 +14,10 @@ namespace yagi::figures {
 
 using model::eltab;
 using model::scalrs;
-using textio::fault;
-using textio::FaultKind;
-using textio::flog;
-using textio::fsqrt;
+using runend::fault;
+using runend::FaultKind;
+using runend::flog;
+using runend::fsqrt;
 
 // A divisor of exactly zero ends the run as a division by zero whether or
 // not the hardware traps are armed.

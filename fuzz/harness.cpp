@@ -114,7 +114,7 @@ void setup() {
   // Sanitizer findings go to the real standard error, not to the capture.
   if (__sanitizer_set_report_fd)
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<long>(g_saved_err)));
-  textio::install_fault_handlers();
+  runend::install_fault_handlers();
   // Only the SIGFPE handler is wanted here: an interrupt, a termination or
   // a hang-up stops the fuzzer.
   std::signal(SIGINT, SIG_DFL);
@@ -181,7 +181,7 @@ Outcome run(void (*body)()) {
   if (cwd < 0 || ::fchdir(g_scratch) != 0) std::abort();
   ::dup2(g_err, 2);
   model::reset_blocks();
-  textio::set_exit_hook(leave_run);
+  runend::set_exit_hook(leave_run);
   volatile int status = -1;
   if (sigsetjmp(g_env, 1) == 0) {
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -193,9 +193,9 @@ Outcome run(void (*body)()) {
     status = g_status;
   }
   std::feclearexcept(FE_ALL_EXCEPT);
-  textio::set_exit_hook(leave_run);
-  if (sigsetjmp(g_env, 1) == 0) textio::reset_after_run();
-  textio::set_exit_hook(nullptr);
+  runend::set_exit_hook(leave_run);
+  if (sigsetjmp(g_env, 1) == 0) runend::reset_after_run();
+  runend::set_exit_hook(nullptr);
   ::dup2(g_saved_err, 2);
   if (::fchdir(cwd) != 0) std::abort();
   ::close(cwd);
@@ -252,7 +252,7 @@ void records_body() {
     for (int i = 0; i < N_LAYOUTS; ++i) layouts[i] = new Layout(LAYOUTS[i]);
   const Layout& L = *layouts[g_layout];
   g_nreals = g_nints = 0;
-  textio::RoutineScope ruv("RUV");
+  runend::RoutineScope ruv("RUV");
   textio::open(textio::CH_INPUT, "IN.DAT", true);
   textio::open(textio::CH_OUTPUT, "OUT.DAT", false);
   textio::open(9, "FREE.DAT", false);
@@ -422,7 +422,7 @@ std::string check_blocks() {
 }
 
 void inyag_body() {
-  textio::RoutineScope ruv("RUV");
+  runend::RoutineScope ruv("RUV");
   input::inyag();
 }
 

@@ -41,7 +41,7 @@ void next_line() {
 [[noreturn]] void line_error() {
   static const Layout L(R"((" INPUT ERROR" / " ", 80A))");
   textio::write(CH_CONSOLE, L, {Item::chars(linbuf.line.at(1), 80)});
-  textio::stop();
+  runend::stop();
 }
 
 // Input error at IPOS unless the rest of the line is separators.
@@ -89,7 +89,7 @@ double read_count_and_unit() {
   next_line();
   double xnel = 0.0;
   getnum(xnel);
-  if (!(xnel < INT32_END)) textio::fault(textio::FaultKind::FpInvalid);
+  if (!(xnel < INT32_END)) runend::fault(runend::FaultKind::FpInvalid);
   scalrs.nelem = static_cast<int>(xnel);
   if (xnel != static_cast<double>(scalrs.nelem)) {
     linbuf.ipos = 1;
@@ -111,7 +111,7 @@ double read_count_and_unit() {
 
   if (scalrs.nelem > model::MAXEL) {
     textio::write(CH_CONSOLE, L_TOO_MANY, {});
-    textio::stop();
+    runend::stop();
   }
   textio::write(CH_CONSOLE, L_NELEM, {Item(scalrs.nelem), Item(unitmm)});
   return unitmm;
@@ -164,14 +164,14 @@ void to_metres(double unitmm) {
 } // namespace
 
 void inyag() {
-  textio::RoutineScope scope("INYAG");
+  runend::RoutineScope scope("INYAG");
   static const Layout L_NOT_FOUND(R"((" INPUT.YAG NOT FOUND"))");
 
   for (int i = 1; i <= 3; ++i) scalrs.freq(i) = 0.0;
 
   if (!textio::open(CH_INPUT, "INPUT.YAG", true)) {
     textio::write(CH_CONSOLE, L_NOT_FOUND, {});
-    textio::stop();
+    runend::stop();
   }
   read_title();
   read_frequencies();

@@ -33,7 +33,7 @@ void read_layout_files() {
   // any offset is stored.
   if (layout.nant > model::MAXANT) {
     textio::write(textio::CH_CONSOLE, L_TOO_MANY, {});
-    textio::stop();
+    runend::stop();
   }
   for (int k = 1; k <= layout.nant; ++k)
     textio::read(CH_INPUT, L_OFFSETS, {layout.xant(k), layout.yant(k)});

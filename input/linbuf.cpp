@@ -7,7 +7,7 @@
 
 namespace yagi::input {
 
-using textio::RoutineScope;
+using runend::RoutineScope;
 
 Linbuf linbuf;
 
@@ -80,7 +80,7 @@ void inerr() {
                                        81 - linbuf.ipos)});
   else
     textio::write(textio::CH_CONSOLE, L, {});
-  textio::stop();
+  runend::stop();
 }
 
 } // namespace yagi::input

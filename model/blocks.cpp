@@ -1,5 +1,6 @@
 // The one instance of each shared block, zero at program start.
 #include "model/blocks.hpp"
+#include "model/harness_hooks.hpp"
 
 namespace yagi::model {
 
@@ -12,7 +13,7 @@ Scalrs scalrs;
 Patres patres;
 Weight weight;
 
-// For the harnesses (declared for them in textio/harness_hooks.hpp).
+// For the harnesses.
 void reset_blocks() {
   eltab = Eltab{};
   layout = Layout{};

@@ -91,7 +91,7 @@ void start() {
   scalrs.nnpar = 2 * scalrs.nelem - 1;
   if (scalrs.nnpar > NPARMX) {
     write_free(CH_CONSOLE, {Item::text(" NNPAR GT NPARMX")});
-    stop();
+    runend::stop();
   }
   const int np = scalrs.nnpar;
   const int nelem = scalrs.nelem;
@@ -124,7 +124,7 @@ State base_point() {
   movres(patres.res0.at(1), 0, 1);
   for (int m = 1; m <= feeds.nfeed; ++m) {
     const int q = feeds.ifeed(m);
-    const Cplx z = cdiv(zwork.vexc(q), zwork.cur(q));
+    const Cplx z = runend::cdiv(zwork.vexc(q), zwork.cur(q));
     sc.zre = z.re;
     sc.zim = z.im;
     write_free(CH_CONSOLE, {Item::text(" IMPEDANS"), Item(z)});
@@ -182,7 +182,7 @@ State solve_step() {
   llsq(np);
   double s = 0.0;
   for (int j = 1; j <= np; ++j) s += ow.xsol(j) * ow.xsol(j);
-  run.stepn = textio::fsqrt(s) / np;
+  run.stepn = runend::fsqrt(s) / np;
   return State::Trial;
 }
 
@@ -220,7 +220,7 @@ State trial() {
   }
   run.sact = sa;
   run.spred = sp;
-  run.cosap = -sx / textio::fsqrt(run.sact * run.spred);
+  run.cosap = -sx / runend::fsqrt(run.sact * run.spred);
   textio::write_free(textio::CH_CONSOLE,
                      {run.sact, run.spred, run.cosap, run.stepn});
   return (run.resold < scalrs.resnrm) ? State::Reject : State::Accept;
@@ -237,7 +237,7 @@ State reject() {
     sc.alamb = (run.stepn > STEPN_LARGE) ? 2.0 * sc.alamb : sc.alamb / 2.0;
     return (run.nbad <= MAXBAD) ? State::Solve : State::NewJacobian;
   }
-  if (sc.niter - run.itlast > MAXJAC) textio::stop();
+  if (sc.niter - run.itlast > MAXJAC) runend::stop();
   return State::NewJacobian;
 }
 
@@ -255,7 +255,7 @@ State accept() {
     sc.alamb = sc.alamb / STEADY_DAMPING_DIV;
   if (run.ngood > LONG_RUN_AFTER && run.cosap > LONG_RUN_COSAP)
     sc.alamb = sc.alamb / LONG_RUN_DAMPING_DIV;
-  if (sc.alamb < DAMPING_STOP_BELOW) textio::stop();
+  if (sc.alamb < DAMPING_STOP_BELOW) runend::stop();
   movres(patres.res0.at(1), 0, 0);
   woqyag();
   return State::Solve;
@@ -270,7 +270,7 @@ State new_jacobian() {
   if (scalrs.niter % 2 == 0) return State::Reset;
   solve();
   for (int j = 1; j <= np; ++j) {
-    double sclt = textio::fsqrt(std::fabs(ow.scal(j)) / EIGENVALUE_UNIT);
+    double sclt = runend::fsqrt(std::fabs(ow.scal(j)) / EIGENVALUE_UNIT);
     if (sclt < EIGEN_WEIGHT_LEAST_DIVISOR) sclt = EIGEN_WEIGHT_LEAST_DIVISOR;
     ow.scal(j) = 1.0 / sclt;
   }
@@ -282,7 +282,7 @@ State new_jacobian() {
 } // namespace
 
 void getopt() {
-  textio::RoutineScope scope("GETOPT");
+  runend::RoutineScope scope("GETOPT");
   start();
   State state = State::Reset;
   for (;;) {

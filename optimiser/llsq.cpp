@@ -16,7 +16,7 @@
 namespace yagi::optimiser {
 
 void llsq(int n) {
-  textio::RoutineScope scope("LLSQ");
+  runend::RoutineScope scope("LLSQ");
   auto& a = optwrk.ata;
   auto& b = optwrk.atr;
   auto& x = optwrk.xsol;
@@ -41,7 +41,7 @@ void llsq(int n) {
     textio::write(textio::CH_CONSOLE, L_ZERO, {});
     return;
   }
-  double sigma = textio::fsqrt(big);
+  double sigma = runend::fsqrt(big);
 
   for (int i = 1; i <= n; ++i) {
     // Exchange rows i..n of the pivot column with column i; the rows above
@@ -59,7 +59,7 @@ void llsq(int n) {
     if (i > 1) {
       double s = 0.0;
       for (int j = i; j <= n; ++j) s += a(j, i) * a(j, i);
-      sigma = textio::fsqrt(s);
+      sigma = runend::fsqrt(s);
     }
     if (a(i, i) < 0.0) sigma = -sigma;
     p(i) = k;

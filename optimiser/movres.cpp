@@ -25,15 +25,15 @@ inline double& row(double* rvec, int i) {
 } // namespace
 
 void movres(double* rvec, int ipert, int iprint) {
-  textio::RoutineScope scope("MOVRES");
+  runend::RoutineScope scope("MOVRES");
   auto& sc = model::scalrs;
   const auto& w = model::weight;
   const auto& pr = model::patres;
   const double pert = ipert;
 
   double resnrm = 0.0;
-  double wpt = textio::fsqrt(40.0 / model::NHALF);
-  wpt = wpt * textio::fsqrt(model::layout.nant);
+  double wpt = runend::fsqrt(40.0 / model::NHALF);
+  wpt = wpt * runend::fsqrt(model::layout.nant);
 
   int nres = 0;
   auto put = [&](double v) {
@@ -47,17 +47,17 @@ void movres(double* rvec, int ipert, int iprint) {
   put((sc.eff - 1.0) * w.effwei);
   for (int m = 1; m <= model::feeds.nfeed; ++m) {
     const int q = model::feeds.ifeed(m);
-    const model::Cplx z = textio::cdiv(model::zwork.vexc(q), model::zwork.cur(q));
+    const model::Cplx z = runend::cdiv(model::zwork.vexc(q), model::zwork.cur(q));
     sc.zre = z.re;
     sc.zim = z.im;
     put(2.0 * sc.zim * w.zwei);
     put(2.0 * (sc.zre - w.znom) * w.zwei);
   }
-  put(textio::fsqrt(sc.bfrat) * w.bkwei);
+  put(runend::fsqrt(sc.bfrat) * w.bkwei);
   put(w.xzwei * model::eltab.epos(sc.nelem) / sc.gain);
 
   sc.nres = nres;
-  sc.resnrm = textio::fsqrt(resnrm);
+  sc.resnrm = runend::fsqrt(resnrm);
 
   const double gdbm = figures::gain_db(sc.gain);
   const double fbdb = figures::fb_db(sc.bfrat);

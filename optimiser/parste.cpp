@@ -11,7 +11,7 @@
 namespace yagi::optimiser {
 
 void parste(int jdir, double amul) {
-  textio::RoutineScope scope("PARSTE");
+  runend::RoutineScope scope("PARSTE");
   auto& el = model::eltab;
   const auto& pdir = optwrk.pdir;
   const double w = optwrk.scal(jdir);

@@ -48,7 +48,7 @@ void reduce_to_tridiagonal(Matrix& z, Vector& d, Vector& e, int n) {
     } else {
       l = i - 1;
       h = g + f * f;
-      g = textio::fsqrt(h);
+      g = runend::fsqrt(h);
       if (f >= 0.0) g = -g;
       e(i) = g;
       h = h - f * g;
@@ -102,7 +102,7 @@ void accumulate_transformations(Matrix& z, Vector& d, int n) {
 [[noreturn]] void diagonalisation_failed() {
   static const textio::Layout L_FAIL(R"((" ERROR: DIAGONALIZATION FAILED"))");
   textio::write(textio::CH_CONSOLE, L_FAIL, {});
-  textio::stop();
+  runend::stop();
 }
 
 // QL iteration with explicit shifts on the tridiagonal form (diagonal d,
@@ -126,7 +126,7 @@ void ql_iterate(Matrix& z, Vector& d, Vector& e, int n) {
         ++j;
         // Shift.
         p = (d(l + 1) - d(l)) / e(l) / 2.0;
-        r = textio::fsqrt(p * p + 1.0);
+        r = runend::fsqrt(p * p + 1.0);
         if (p < 0.0) {
           p = p - r;
         } else {
@@ -144,13 +144,13 @@ void ql_iterate(Matrix& z, Vector& d, Vector& e, int n) {
           h = c * p;
           if (std::fabs(p) < std::fabs(e(i))) {
             c = p / e(i);
-            r = textio::fsqrt(c * c + 1.0);
+            r = runend::fsqrt(c * c + 1.0);
             e(i + 1) = s * e(i) * r;
             s = 1.0 / r;
             c = c / r;
           } else {
             c = e(i) / p;
-            r = textio::fsqrt(c * c + 1.0);
+            r = runend::fsqrt(c * c + 1.0);
             e(i + 1) = s * p * r;
             s = c / r;
             c = 1.0 / r;
@@ -201,7 +201,7 @@ void sort_ascending(Matrix& z, Vector& d, int n) {
 } // namespace
 
 void solve() {
-  textio::RoutineScope scope("SOLVE");
+  runend::RoutineScope scope("SOLVE");
   auto& z = optwrk.evec;
   auto& d = optwrk.scal;
   auto& e = optwrk.esub;

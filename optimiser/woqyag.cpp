@@ -64,7 +64,7 @@ FileId g_placed[2];
 unsigned g_run_ends = 0; // ends the process had been through at the last rewrite
 
 void forget_earlier_runs() {
-  const unsigned ends = textio::ends_so_far();
+  const unsigned ends = runend::ends_so_far();
   if (ends == g_run_ends) return;
   g_run_ends = ends;
   g_placed[0] = g_placed[1] = FileId{};
@@ -82,7 +82,7 @@ bool exists_unwritable() {
 
 // Makes the run's own empty file beside WOQ.YAG, under the first free name,
 // and names it for removal at every end. False when none can be made.
-bool create_temp(char (&name)[textio::MAX_REMOVED_NAME]) {
+bool create_temp(char (&name)[runend::MAX_REMOVED_NAME]) {
   const long pid = static_cast<long>(::getpid());
   for (int k = 0; k < TEMP_NAMES; ++k) {
     if (k == 0)
@@ -93,7 +93,7 @@ bool create_temp(char (&name)[textio::MAX_REMOVED_NAME]) {
         ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
-      if (textio::remove_at_end(name)) return true;
+      if (runend::remove_at_end(name)) return true;
       ::unlink(name);
       return false;
     }
@@ -109,31 +109,31 @@ bool create_temp(char (&name)[textio::MAX_REMOVED_NAME]) {
 // file made. False when the new design is to be written in place.
 bool open_temp(struct stat& st) {
   forget_earlier_runs();
-  if (const char* kept = textio::file_removed_at_end()) {
+  if (const char* kept = runend::file_removed_at_end()) {
     if (textio::open_stand_in(textio::CH_OUTPUT, kept, WOQ_NAME, st)) {
       if (st.st_nlink == 1 && g_placed[1].is(st)) return true;
       textio::close(textio::CH_OUTPUT);
     }
     ::unlink(kept);
-    textio::keep_at_end();
+    runend::keep_at_end();
   }
   if (exists_unwritable()) return false;
-  char name[textio::MAX_REMOVED_NAME];
+  char name[runend::MAX_REMOVED_NAME];
   if (!create_temp(name)) return false;
   if (textio::open_stand_in(textio::CH_OUTPUT, name, WOQ_NAME, st))
     return true;
   ::unlink(name);
-  textio::keep_at_end();
+  runend::keep_at_end();
   return false;
 }
 
 // Puts the complete new design in place of WOQ.YAG and notes which file it
 // is.
 void place_temp(const struct stat& st) {
-  const char* temp = textio::file_removed_at_end();
+  const char* temp = runend::file_removed_at_end();
   const textio::Placed how =
       textio::close_in_place_of(textio::CH_OUTPUT, temp, WOQ_NAME);
-  if (how == textio::Placed::Renamed) textio::keep_at_end();
+  if (how == textio::Placed::Renamed) runend::keep_at_end();
   g_placed[1] = g_placed[0];
   g_placed[0] = FileId{true, st.st_dev, st.st_ino};
 }

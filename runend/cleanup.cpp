@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 namespace {
 char g_name[MAX_REMOVED_NAME];
@@ -44,4 +44,4 @@ void remove_file_at_end() {
 }
 
 } // namespace detail
-} // namespace yagi::textio
+} // namespace yagi::runend

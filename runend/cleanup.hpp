@@ -4,7 +4,7 @@
 // error report, the interruption, and a harness's reset after a run.
 #pragma once
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 // Longest name the slot holds, terminator included.
 constexpr int MAX_REMOVED_NAME = 256;
@@ -34,4 +34,4 @@ namespace detail {
 void remove_file_at_end();
 
 } // namespace detail
-} // namespace yagi::textio
+} // namespace yagi::runend

@@ -6,14 +6,14 @@
 // closed through the closer that the record layer registers.
 #include "runend/cleanup.hpp"
 #include "runend/ends.hpp"
+#include "runend/harness_hooks.hpp"
 
 #include <cfenv>
 #include <unistd.h>
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 namespace {
-using ExitHook = void (*)(int status);
 // Both start out empty, with no code at start-up.
 constinit ChannelCloser g_closer = nullptr;
 constinit ExitHook g_exit_hook = nullptr;
@@ -58,7 +58,7 @@ void fault(FaultKind kind) { detail::end_with_report(kind, nullptr); }
 
 void raise_file_fault(const FileFault& f) { detail::end_with_report(f.kind, &f); }
 
-// The harnesses' hooks, declared for them in textio/harness_hooks.hpp.
+// The harnesses' hooks.
 
 void set_exit_hook(ExitHook hook) { g_exit_hook = hook; }
 
@@ -70,4 +70,4 @@ void reset_after_run() {
   detail::remove_file_at_end();
 }
 
-} // namespace yagi::textio
+} // namespace yagi::runend

@@ -6,7 +6,7 @@
 
 #include "runend/file_faults.hpp"
 
-namespace yagi::textio::detail {
+namespace yagi::runend::detail {
 
 // Removes the file left for removal, then hands over to the exit hook or
 // ends the process with that status.
@@ -32,4 +32,4 @@ const char* routine_at(int k);
 // Forgets the chain (a harness's reset after a run left by a long jump).
 void forget_routines();
 
-} // namespace yagi::textio::detail
+} // namespace yagi::runend::detail

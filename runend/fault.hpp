@@ -4,7 +4,7 @@
 // traps that turn arithmetic faults into reports.
 #pragma once
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 enum class FaultKind {
   OpenFailed,     // a file can be neither opened nor created
@@ -55,4 +55,4 @@ void install_fault_handlers();
 // when a blocked open or read is interrupted; long computations may call it.
 void check_interrupt();
 
-} // namespace yagi::textio
+} // namespace yagi::runend

@@ -6,7 +6,7 @@
 
 #include "runend/fault.hpp"
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 // Longest file name that a channel keeps and a report shows, terminator
 // included.
@@ -44,4 +44,4 @@ using ChannelCloser = void (*)(Closing how, FileFault& first_failure);
 // The closer that every end calls from now on (the same one each time).
 void set_channel_closer(ChannelCloser closer);
 
-} // namespace yagi::textio
+} // namespace yagi::runend

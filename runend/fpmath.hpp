@@ -11,7 +11,7 @@
 #include "model/cplx.hpp"
 #include "runend/fault.hpp"
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 // Largest magnitude that sine and cosine reduce: 2^63.
 constexpr double TRIG_LIMIT = 9223372036854775808.0;
@@ -57,4 +57,4 @@ inline model::Cplx cdiv(model::Cplx a, model::Cplx b) {
   return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
 }
 
-} // namespace yagi::textio
+} // namespace yagi::runend

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace yagi::textio::detail {
+namespace yagi::runend::detail {
 
 namespace {
 
@@ -174,4 +174,4 @@ void write_report(FaultKind kind, const FileFault* f) {
   }
 }
 
-} // namespace yagi::textio::detail
+} // namespace yagi::runend::detail

@@ -4,7 +4,7 @@
 // still pops its own entry.
 #include "runend/ends.hpp"
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 namespace {
 constexpr int MAX_DEPTH = 64;
@@ -28,4 +28,4 @@ const char* routine_at(int k) { return g_chain[k]; }
 void forget_routines() { g_depth = 0; }
 
 } // namespace detail
-} // namespace yagi::textio
+} // namespace yagi::runend

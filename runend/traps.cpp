@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace yagi::textio {
+namespace yagi::runend {
 
 namespace {
 
@@ -114,4 +114,4 @@ void check_interrupt() {
   detail::end_process(1);
 }
 
-} // namespace yagi::textio
+} // namespace yagi::runend

@@ -14,7 +14,7 @@ using model::eltab;
 using model::scalrs;
 
 void dimwr8() {
-  textio::RoutineScope scope("DIMWR8");
+  runend::RoutineScope scope("DIMWR8");
   static const textio::Layout EL(
       R"L((F9.3, F9.3, "   Corr:  (0=>", F7.1, ")  (-7=>", F7.1, ")  (-15=>", F7.1, ")"))L");
   figures::write_dimension_head(textio::CH_OUTPUT);

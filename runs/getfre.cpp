@@ -29,7 +29,7 @@ FreqPlan plan_freq_sweep() {
       const double q = (scalrs.freq(3) - scalrs.freq(1)) / p.df / 2.0;
       // Truncation toward zero must land in the 32-bit range.
       if (!(q > -2147483649.0 && q < 2147483648.0))
-        textio::fault(textio::FaultKind::FpInvalid);
+        runend::fault(runend::FaultKind::FpInvalid);
       p.nside = static_cast<int>(q);
       if (p.nside > 15) p.nside = 15;
       if (p.nside < 2) p.nside = 2;
@@ -39,7 +39,7 @@ FreqPlan plan_freq_sweep() {
 }
 
 void getfre() {
-  textio::RoutineScope scope("GETFRE");
+  runend::RoutineScope scope("GETFRE");
   static const textio::Layout HDR(
       R"(("STACKING ", I2, " ANTENNAS AT", F5.2, "m INCLUDING MUTUAL INTERACTION"))");
   static const textio::Layout HEAD(
@@ -65,7 +65,7 @@ void getfre() {
           {textio::Item::text(
               "FREQUENCY SWEEP GOES BELOW 0 MHZ: CHECK THE FREQUENCIES IN "
               "INPUT.YAG")});
-      textio::stop();
+      runend::stop();
     }
     scalrs.wavek = model::wave_number(anthdr.fmhz);
     solver::weical();

@@ -16,7 +16,7 @@ using model::layout;
 using model::scalrs;
 
 void getgain() {
-  textio::RoutineScope scope("GETGAIN");
+  runend::RoutineScope scope("GETGAIN");
   static const textio::Layout HDR(
       R"((" CALCULATE FOR ", I2, " ANTENNAS.    DISTANCE=", F8.3, " m" / "  MUTUAL INTERACTION INCLUDED" /))");
 
@@ -30,7 +30,7 @@ void getgain() {
 
   const double gdb = figures::gain_db(scalrs.gain);
   figures::write_summary(textio::CH_CONSOLE, gdb);
-  textio::stop();
+  runend::stop();
 }
 
 } // namespace yagi::runs

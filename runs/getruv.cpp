@@ -16,7 +16,7 @@ namespace yagi::runs {
 using model::layout;
 
 void getruv() {
-  textio::RoutineScope scope("GETRUV");
+  runend::RoutineScope scope("GETRUV");
   static const textio::Layout HDR(
       R"(("STACKING ", I2, " ANTENNAS INCLUDING MUTUAL INTERACTION"))");
   static const textio::Layout HEAD(
@@ -39,7 +39,7 @@ void getruv() {
           textio::CH_CONSOLE,
           {textio::Item::text(
               "STACKING SWEEP NEVER ENDS: CHECK DSTEP IN CONFIG.DAT")});
-      textio::stop();
+      runend::stop();
     }
     solver::weical();
     solver::yagber();

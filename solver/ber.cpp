@@ -27,27 +27,27 @@ namespace yagi::solver {
 using model::Cplx;
 
 BerVal ber(double z, double rho2, double a2, double h, const BerConst& bc) {
-  textio::RoutineScope scope("BER");
+  runend::RoutineScope scope("BER");
   const double k = bc.k;
   const double rsq = z * z + rho2 + a2;
-  const double r = textio::fsqrt(rsq);
+  const double r = runend::fsqrt(rsq);
   const double az = std::fabs(z);
   const double zsq = az * az;
   const double p2 = rsq - zsq; // rho^2 + a^2
   const double t = h / r;
   double sn, cs;
-  textio::fsincos(k * r, sn, cs); // exp(-jkR) = cs - j sn
+  runend::fsincos(k * r, sn, cs); // exp(-jkR) = cs - j sn
 
   BerVal v;
   if (t - model::KERNEL_NEAR_RATIO > 0.0) {
     v.efac = Cplx{cs * bc.c8pi / h, -sn * bc.c8pi / h};
     const double za = az - h;
     const double zb = az + h;
-    const double ra = textio::fsqrt(za * za + p2);
-    const double rb = textio::fsqrt(zb * zb + p2);
+    const double ra = runend::fsqrt(za * za + p2);
+    const double rb = runend::fsqrt(zb * zb + p2);
     // Integral of 1/R'; the first form avoids za + ra for negative za.
-    const double l = za <= 0.0 ? textio::flog((zb + rb) * (ra - za) / p2)
-                               : textio::flog((zb + rb) / (za + ra));
+    const double l = za <= 0.0 ? runend::flog((zb + rb) * (ra - za) / p2)
+                               : runend::flog((zb + rb) / (za + ra));
     const double hh = 2.0 * h;
     const double p = (zb * rb - za * ra + p2 * l) / 2.0; // integral of R'
     const double q = (h * h / 3.0 + p2 + zsq) * hh;      // integral of R'^2
@@ -117,7 +117,7 @@ bool ber_pair(const double z[2], double rho2, double a2, double h,
   double sn[2], cs[2];
   for (int l = 0; l < 2; ++l) {
     const double x = l == 0 ? lane0(kr) : lane1(kr);
-    if (!(std::fabs(x) < textio::TRIG_LIMIT)) return false;
+    if (!(std::fabs(x) < runend::TRIG_LIMIT)) return false;
     ::sincos(x, &sn[l], &cs[l]);
   }
   const V2 snv = lanes(sn[0], sn[1]);

@@ -38,12 +38,12 @@ FillConst fill_constants(double k) {
 } // namespace
 
 void calz() {
-  textio::RoutineScope scope("CALZ");
+  runend::RoutineScope scope("CALZ");
   const int nt = scalrs.nt;
   if (nt > 28) {
     static const textio::Layout L(R"x((" TOO MANY TRIANGLES (CALZ)"))x");
     textio::write(textio::CH_CONSOLE, L, {});
-    textio::stop();
+    runend::stop();
   }
 
   const double k = scalrs.wavek;

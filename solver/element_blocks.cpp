@@ -31,11 +31,11 @@ using namespace yagi::model;
 Cplx self_value(double a, double h, double seg, const BerConst& bc) {
   const double k = bc.k;
   double sn, cs;
-  textio::fsincos(k * a, sn, cs);
+  runend::fsincos(k * a, sn, cs);
   const Cplx e{cs * bc.c8pi / h, -sn * bc.c8pi / h};
   const double a2 = a * a;
-  const double rh = textio::fsqrt(h * h + a2);
-  const double l = textio::flog((rh + h) * (rh + h) / a2);
+  const double rh = runend::fsqrt(h * h + a2);
+  const double l = runend::flog((rh + h) * (rh + h) / a2);
   const double p = (2.0 * h * rh + l * a2) / 2.0;
   const double q = (h * h / 3.0 + a2) * seg;
   const double x0 = ((2.0 * seg - l * a) * a - p) * bc.hk2 + l;

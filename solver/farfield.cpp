@@ -41,7 +41,7 @@ void make_grid() {
   double theta = -grid.dth / 2.0;
   for (int i = 1; i <= NPAT; ++i) {
     theta = theta + grid.dth;
-    grid.cth[i + 1] = textio::fcos(theta);
+    grid.cth[i + 1] = runend::fcos(theta);
   }
   grid.theta_end = theta;
   grid.ready = true;
@@ -74,7 +74,7 @@ const Phases& phases_of(const DirGrid& g, int i, double epos,
   bool tiny = false;
   for (int d = 0; d < NDIR; ++d) {
     const double akc = wavek * g.cth[d];
-    textio::fsincos(epos * akc, p.sn[d], p.cs[d]);
+    runend::fsincos(epos * akc, p.sn[d], p.cs[d]);
     if (tiny_factor(p.cs[d]) || tiny_factor(p.sn[d])) tiny = true;
   }
   p.tiny = tiny;
@@ -147,7 +147,7 @@ const DirGrid& direction_grid() {
 }
 
 const FarSums& far_field_sums(const DirGrid& g) {
-  textio::RoutineScope scope("ROW");
+  runend::RoutineScope scope("ROW");
   const double wavek = scalrs.wavek;
   const int nelem = scalrs.nelem;
 
@@ -185,7 +185,7 @@ const FarSums& far_field_sums(const DirGrid& g) {
   }
   for (int d = 0; d < NDIR; ++d)
     sums.abs[d] =
-        textio::fsqrt(sums.re[d] * sums.re[d] + sums.im[d] * sums.im[d]);
+        runend::fsqrt(sums.re[d] * sums.re[d] + sums.im[d] * sums.im[d]);
   return sums;
 }
 

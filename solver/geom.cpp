@@ -14,19 +14,19 @@ using namespace yagi::model;
 using textio::Item;
 
 void geom() {
-  textio::RoutineScope scope("GEOM");
+  runend::RoutineScope scope("GEOM");
 
   eltab.nelt = scalrs.nelem * layout.nant;
   if (eltab.nelt > MAXEL) {
     textio::write_free(textio::CH_CONSOLE, {Item::text("TOO MANY ELEMENTS"),
                                             Item(eltab.nelt), Item(MAXEL)});
-    textio::stop();
+    runend::stop();
   }
   anthdr.nunk = NSEG * eltab.nelt;
   if (anthdr.nunk > MAXUNK) {
     textio::write_free(textio::CH_CONSOLE, {Item::text("TOO MANY SEGMENTS"),
                                             Item(anthdr.nunk), Item(MAXUNK)});
-    textio::stop();
+    runend::stop();
   }
   scalrs.kdiag = (anthdr.nunk + 1) * (NSEG + 1) / 2;
   scalrs.nt = 2 * NSEG + 2;
@@ -35,7 +35,7 @@ void geom() {
   feeds.nfeed = layout.nant;
   if (feeds.nfeed > MAXFED) {
     textio::write_free(textio::CH_CONSOLE, {Item::text("TOO MANY FEEDS NF")});
-    textio::stop();
+    runend::stop();
   }
 
   // One feed per antenna, at the centre unknown of its second element.
@@ -49,7 +49,7 @@ void geom() {
     // Lengthening of the wire model from the ratio of radius to half length.
     const double s =
         LENGTH_CORR_BASE / ((NSEG + 2) * (NSEG + 1)) +
-        (1.5 / textio::fsqrt(NSEG) - LENGTH_CORR_RADIUS) * eltab.erad(i) /
+        (1.5 / runend::fsqrt(NSEG) - LENGTH_CORR_RADIUS) * eltab.erad(i) /
             eltab.elen(i);
     const double dl = (1.0 + s) * eltab.elen(i) / (4 * (NSEG + 1));
     for (int k = 1; k <= layout.nant; ++k) {

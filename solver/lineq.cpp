@@ -92,7 +92,7 @@ struct Divisor {
   bool re_major;
   double r, den;
   explicit Divisor(Cplx b) {
-    if (b.re == 0.0 && b.im == 0.0) textio::fault(textio::FaultKind::CdivByZero);
+    if (b.re == 0.0 && b.im == 0.0) runend::fault(runend::FaultKind::CdivByZero);
     re_major = std::fabs(b.re) >= std::fabs(b.im);
     if (re_major) {
       r = b.im / b.re;
@@ -111,7 +111,7 @@ struct Divisor {
 } // namespace
 
 void lineq() {
-  textio::RoutineScope scope("LINEQ");
+  runend::RoutineScope scope("LINEQ");
   const int n = anthdr.nunk;
   if (n <= 0) return;
   YAGI_CHECK_INDEX(n <= MAXUNK);
@@ -125,9 +125,9 @@ void lineq() {
     // Pivot row: the first row of largest modulus in column K from row K on.
     const Cplx* const ck = zmat_col(k);
     int p = k;
-    double pmax = textio::cabs(ck[k - 1]);
+    double pmax = runend::cabs(ck[k - 1]);
     for (int i = k + 1; i <= n; ++i) {
-      const double ai = textio::cabs(ck[i - 1]);
+      const double ai = runend::cabs(ck[i - 1]);
       if (ai - pmax > 0.0) {
         p = i;
         pmax = ai;

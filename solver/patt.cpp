@@ -58,10 +58,10 @@ double input_power() {
   double pin = 0.0;
   for (int m = 1; m <= feeds.nfeed; ++m) {
     const int k = feeds.ifeed(m);
-    const Cplx zf = textio::cdiv(zwork.vexc(k), zwork.cur(k));
+    const Cplx zf = runend::cdiv(zwork.vexc(k), zwork.cur(k));
     scalrs.zre = zf.re;
     scalrs.zim = zf.im;
-    const double ac = textio::cabs(zwork.cur(k));
+    const double ac = runend::cabs(zwork.cur(k));
     pin = pin + ac * ac * zf.re;
   }
   return pin;
@@ -72,7 +72,7 @@ double loss_power() {
   double ploss = 0.0;
   for (int i = 1; i <= eltab.nelt; ++i) {
     const int c = NSEG * (i - 1) + (NSEG + 1) / 2;
-    const double ac = textio::cabs(zwork.cur(c));
+    const double ac = runend::cabs(zwork.cur(c));
     ploss = ploss + std::fabs(eltab.rloss(i)) * (ac * ac);
   }
   return ploss;
@@ -84,7 +84,7 @@ double pattern(const DirGrid& grid, const FarSums& fs) {
   // Forward power and back/front ratio.
   double fnorm = fs.abs[0] * fs.abs[0];
   scalrs.bfrat = fs.abs[1] * fs.abs[1] / fnorm;
-  fnorm = textio::fsqrt(fnorm * scalrs.eff) * patres.wpat(0);
+  fnorm = runend::fsqrt(fnorm * scalrs.eff) * patres.wpat(0);
 
   scalrs.npts = NHALF + NHALF;
   const int npts = scalrs.npts;
@@ -123,7 +123,7 @@ void write_pattern_table(double dth, double psum) {
 } // namespace
 
 void patt() {
-  textio::RoutineScope scope("PATT");
+  runend::RoutineScope scope("PATT");
   const int n = anthdr.nunk;
   set_excitation(n);
   form_currents(n);

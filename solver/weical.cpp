@@ -98,7 +98,7 @@ bool same_inputs(int nant, int nuse, const double* xant, const double* yant,
 } // namespace
 
 void weical() {
-  textio::RoutineScope scope("WEICAL");
+  runend::RoutineScope scope("WEICAL");
   const double kd = layout.dist * scalrs.wavek;
   const double dth = PI / N2;
   const double th0 = -dth / 2.0;
@@ -124,7 +124,7 @@ void weical() {
   double phi = th0;
   for (int j = 0; j < N2; ++j) {
     phi = phi + dth;
-    textio::fsincos(phi, sinph[j], cosph[j]);
+    runend::fsincos(phi, sinph[j], cosph[j]);
   }
 
   // Without offsets (and where no product of KD can trap) the squared
@@ -137,7 +137,7 @@ void weical() {
   double theta = th0;
   for (int i = 1; i <= N2; ++i) {
     theta = theta + dth;
-    const double sinth = textio::fsin(theta);
+    const double sinth = runend::fsin(theta);
     const double kds = kd * sinth;
     double sum = 0.0;
     for (int j = 0; j < N2; ++j) {
@@ -161,7 +161,7 @@ void weical() {
             sn = twins.flip[k] ? -snk[m] : snk[m];
             cs = csk[m];
           } else {
-            textio::fsincos(ph, sn, cs);
+            runend::fsincos(ph, sn, cs);
           }
           snk[k] = sn;
           csk[k] = cs;
@@ -171,12 +171,12 @@ void weical() {
         af2 = sumc * sumc + sums * sums;
       }
       const double d =
-          textio::fcos(PI * u / 2.0) / textio::fsqrt(1.0 - u * u);
+          runend::fcos(PI * u / 2.0) / runend::fsqrt(1.0 - u * u);
       sum = sum + af2 * d * d;
     }
-    patres.wpat(i) = textio::fsqrt(sum * sinth);
+    patres.wpat(i) = runend::fsqrt(sum * sinth);
   }
-  patres.wpat(0) = textio::fsqrt(static_cast<double>(N2) * nant * nant);
+  patres.wpat(0) = runend::fsqrt(static_cast<double>(N2) * nant * nant);
   scalrs.theta = theta;
   scalrs.phi = phi;
 

@@ -7,7 +7,7 @@
 namespace yagi::solver {
 
 void yagber() {
-  textio::RoutineScope scope("YAGBER");
+  runend::RoutineScope scope("YAGBER");
   geom();
   calz();
   lineq();

@@ -42,7 +42,7 @@ struct ChannelState {
   off_t written = 0;      // bytes written to it since then
   off_t kept = 0;         // end of the last whole record known to be in it
   int nends = 0;          // record ends waiting in the output buffer
-  char name[MAX_FILE_NAME] = {}; // as the open named it, for the report
+  char name[runend::MAX_FILE_NAME] = {}; // as the open named it, for the report
 };
 
 // A channel with its buffers, whose bytes mean nothing beyond the counts
@@ -80,25 +80,25 @@ int peek_byte(Channel& c, int unit);
 // Writes out what the channel's buffer holds; a failure marks the channel
 // failed, cuts a file back to its last whole record and is recorded in f
 // (when not null and nothing failed before).
-void flush_channel(Channel& c, int unit, FileFault* f);
+void flush_channel(Channel& c, int unit, runend::FileFault* f);
 
 // Closing. close_channel completes and closes one channel (a file cut to
 // what was written to it), filling f (when f is not null and nothing failed
 // before) with the first failure.
-void close_channel(int unit, FileFault* f);
+void close_channel(int unit, runend::FileFault* f);
 
 // The details of a failure on the channel for its report: its name, unit,
 // the records begun so far and the column reached.
-void fill_fault(FileFault& f, FaultKind kind, const Channel& c, int unit,
+void fill_fault(runend::FileFault& f, runend::FaultKind kind, const Channel& c, int unit,
                 int column = 0);
 
 // Reports a failure on the channel, with the details that fill_fault gives.
-[[noreturn]] void channel_fault(FaultKind kind, const Channel& c, int unit,
+[[noreturn]] void channel_fault(runend::FaultKind kind, const Channel& c, int unit,
                                 int column = 0);
 
 // Reports a failure on a file that no channel holds (any more): the name
 // given, the unit and the record.
-[[noreturn]] void named_fault(FaultKind kind, int unit, const char* name,
+[[noreturn]] void named_fault(runend::FaultKind kind, int unit, const char* name,
                               int record);
 
 } // namespace yagi::textio::detail

@@ -5,6 +5,7 @@
 // written over cut to its new length), the closing at every end of the run,
 // and the console's test hook.
 #include "textio/channel_state.hpp"
+#include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 
 #include <cerrno>
@@ -22,7 +23,7 @@ namespace {
 constinit Channel g_channels[MAX_CHANNEL + 1];
 int g_console_fd = 1;
 
-void close_at_end(Closing how, FileFault& first_failure);
+void close_at_end(runend::Closing how, runend::FileFault& first_failure);
 
 // The channel's state as at program start (the bytes of its buffers are
 // left, nothing reads them before it writes them).
@@ -31,7 +32,7 @@ void clear(Channel& c) { static_cast<ChannelState&>(c) = ChannelState{}; }
 // Brings the channel up on the descriptor, open under that name. From the
 // first channel on, every end of the run closes the channels.
 void bring_up(Channel& c, int fd, const char* name) {
-  set_channel_closer(close_at_end);
+  runend::set_channel_closer(close_at_end);
   clear(c);
   c.open = true;
   c.fd = fd;
@@ -76,7 +77,7 @@ Channel& in_channel(int unit) {
 
 int console_fd() { return g_console_fd; }
 
-void fill_fault(FileFault& f, FaultKind kind, const Channel& c, int unit,
+void fill_fault(runend::FileFault& f, runend::FaultKind kind, const Channel& c, int unit,
                 int column) {
   f.valid = true;
   f.kind = kind;
@@ -87,20 +88,20 @@ void fill_fault(FileFault& f, FaultKind kind, const Channel& c, int unit,
   std::memcpy(f.name, c.name, sizeof f.name);
 }
 
-void channel_fault(FaultKind kind, const Channel& c, int unit, int column) {
-  FileFault f;
+void channel_fault(runend::FaultKind kind, const Channel& c, int unit, int column) {
+  runend::FileFault f;
   fill_fault(f, kind, c, unit, column);
-  raise_file_fault(f);
+  runend::raise_file_fault(f);
 }
 
-void named_fault(FaultKind kind, int unit, const char* name, int record) {
-  FileFault f;
+void named_fault(runend::FaultKind kind, int unit, const char* name, int record) {
+  runend::FileFault f;
   f.valid = true;
   f.kind = kind;
   f.unit = unit;
   f.record = record;
   std::strcpy(f.name, name);
-  raise_file_fault(f);
+  runend::raise_file_fault(f);
 }
 
 namespace {
@@ -114,7 +115,7 @@ bool cut_file(const Channel& c, off_t len) {
 }
 
 // The first failure of a channel, when f is there to receive it.
-void note_failure(FileFault* f, FaultKind kind, const Channel& c, int unit) {
+void note_failure(runend::FileFault* f, runend::FaultKind kind, const Channel& c, int unit) {
   if (f && !f->valid) fill_fault(*f, kind, c, unit);
 }
 
@@ -123,7 +124,7 @@ void note_failure(FileFault* f, FaultKind kind, const Channel& c, int unit) {
 // Writes out the bytes waiting in the channel's buffer. A failure marks the
 // channel failed (the rest is dropped) and is recorded in f; a file is then
 // cut back to the end of the last whole record that reached it.
-void flush_channel(Channel& c, int unit, FileFault* f) {
+void flush_channel(Channel& c, int unit, runend::FileFault* f) {
   int done = 0;
   bool failed_now = false;
   while (done < c.used && !c.failed) {
@@ -134,7 +135,7 @@ void flush_channel(Channel& c, int unit, FileFault* f) {
       continue;
     } else {
       c.failed = failed_now = true;
-      note_failure(f, FaultKind::WriteFailed, c, unit);
+      note_failure(f, runend::FaultKind::WriteFailed, c, unit);
     }
   }
   if (!c.console) {
@@ -148,7 +149,7 @@ void flush_channel(Channel& c, int unit, FileFault* f) {
   c.nends = 0;
 }
 
-void close_channel(int unit, FileFault* f) {
+void close_channel(int unit, runend::FileFault* f) {
   Channel& c = slot(unit);
   if (!c.open) return;
   if (c.console) {
@@ -166,11 +167,11 @@ void close_channel(int unit, FileFault* f) {
       if (!c.failed && c.regular && c.old_size > c.written &&
           !cut_file(c, c.written)) {
         c.failed = true;
-        note_failure(f, FaultKind::WriteFailed, c, unit);
+        note_failure(f, runend::FaultKind::WriteFailed, c, unit);
       }
     }
     if (::close(c.fd) != 0 && errno != EINTR)
-      note_failure(f, FaultKind::CloseFailed, c, unit);
+      note_failure(f, runend::FaultKind::CloseFailed, c, unit);
   }
   clear(c);
 }
@@ -179,14 +180,14 @@ namespace {
 
 // Every channel closed in turn, the first failure kept in f when f is not
 // null.
-void close_every_channel(FileFault* f) {
+void close_every_channel(runend::FileFault* f) {
   for (int u = 1; u <= MAX_CHANNEL; ++u) close_channel(u, f);
 }
 
-void close_at_end(Closing how, FileFault& first_failure) {
-  if (how == Closing::AfterBreak && !console_is_echoing_terminal())
+void close_at_end(runend::Closing how, runend::FileFault& first_failure) {
+  if (how == runend::Closing::AfterBreak && !console_is_echoing_terminal())
     put_raw_console("^C", 2);
-  close_every_channel(how == Closing::Completed ? &first_failure : nullptr);
+  close_every_channel(how == runend::Closing::Completed ? &first_failure : nullptr);
 }
 
 } // namespace
@@ -200,7 +201,7 @@ namespace {
 // unless the interruption ends the run.
 int open_file(const char* name, int flags, mode_t mode = 0) {
   for (;;) {
-    check_interrupt();
+    runend::check_interrupt();
     const int fd = ::open(name, flags, mode);
     if (fd >= 0 || errno != EINTR) return fd;
   }
@@ -208,7 +209,7 @@ int open_file(const char* name, int flags, mode_t mode = 0) {
 
 } // namespace
 
-// Test hook, declared for the harnesses in textio/harness_hooks.hpp.
+// Test hook for the harnesses.
 void set_console_fd(int fd) {
   Channel& c = slot(CH_CONSOLE);
   g_console_fd = fd;
@@ -218,12 +219,12 @@ void set_console_fd(int fd) {
 bool open(int channel, const char* name, bool must_exist) {
   if (channel == CH_CONSOLE) misuse("the console cannot be opened on a file");
   Channel& c = slot(channel);
-  if (std::strlen(name) >= static_cast<size_t>(MAX_FILE_NAME))
+  if (std::strlen(name) >= static_cast<size_t>(runend::MAX_FILE_NAME))
     misuse("file name too long");
   if (c.open) close(channel);
   // An interruption while the open waits closes what is open and shows
   // its "^C", as it does once a channel is up.
-  set_channel_closer(close_at_end);
+  runend::set_channel_closer(close_at_end);
 
   bool readonly = false;
   int fd = open_file(name, O_RDWR | O_CLOEXEC);
@@ -243,7 +244,7 @@ bool open(int channel, const char* name, bool must_exist) {
   }
   if (fd < 0) {
     if (must_exist) return false;
-    named_fault(FaultKind::OpenFailed, channel, name, 0);
+    named_fault(runend::FaultKind::OpenFailed, channel, name, 0);
   }
   bring_up(c, fd, name);
   c.readonly = readonly;
@@ -251,15 +252,15 @@ bool open(int channel, const char* name, bool must_exist) {
 }
 
 void close(int channel) {
-  FileFault f;
+  runend::FileFault f;
   close_channel(channel, &f);
-  if (f.valid) raise_file_fault(f);
+  if (f.valid) runend::raise_file_fault(f);
 }
 
 void close_all() {
-  FileFault f;
+  runend::FileFault f;
   close_every_channel(&f);
-  if (f.valid) raise_file_fault(f);
+  if (f.valid) runend::raise_file_fault(f);
 }
 
 } // namespace yagi::textio

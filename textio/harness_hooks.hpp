@@ -1,33 +1,17 @@
 // Hooks for the test and fuzzing harnesses that run the program's routines
-// inside a process of their own: the console sent elsewhere, the end of a
-// run intercepted, the state of a run forgotten before the next one. The
-// program itself never calls them; each is defined beside the state it
-// touches.
+// inside a process of their own: the console sent elsewhere, and, gathered
+// here for them, the hooks of the model and of the ends of a run. The
+// program itself never calls them; each is declared in the folder that
+// defines it.
 #pragma once
 
-namespace yagi::model {
-
-// Resets every shared block to its start state (all zero); the program
-// itself never clears a block.
-void reset_blocks();
-
-} // namespace yagi::model
+#include "model/harness_hooks.hpp"
+#include "runend/harness_hooks.hpp"
 
 namespace yagi::textio {
 
 // The file descriptor that the console channel writes to (standard output,
 // 1, by default).
 void set_console_fd(int fd);
-
-// Replaces the process exit for the stop, the report and the interruption.
-// The hook must not return; nullptr restores the normal exit.
-using ExitHook = void (*)(int status);
-void set_exit_hook(ExitHook hook);
-
-// For a harness whose exit hook leaves the run by a long jump (no scope is
-// unwound): forgets the chain of active routines, closes every channel
-// without reporting and removes the file left for removal, so that the
-// next run starts as the program does.
-void reset_after_run();
 
 } // namespace yagi::textio

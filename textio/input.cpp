@@ -18,7 +18,7 @@ constexpr unsigned char CTRL_Z = 26;
 bool fill(Channel& c, int unit) {
   if (c.eof) return false;
   while (c.in_pos == c.in_len) {
-    check_interrupt();
+    runend::check_interrupt();
     const ssize_t n = ::read(c.fd, c.in, BUF_SIZE);
     if (n > 0) {
       c.in_pos = 0;
@@ -30,7 +30,7 @@ bool fill(Channel& c, int unit) {
       return false;
     }
     if (errno == EINTR) continue;
-    channel_fault(FaultKind::ReadFailed, c, unit);
+    channel_fault(runend::FaultKind::ReadFailed, c, unit);
   }
   if (static_cast<unsigned char>(c.in[c.in_pos]) == CTRL_Z) {
     c.eof = true;

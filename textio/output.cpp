@@ -16,13 +16,13 @@ namespace yagi::textio::detail {
 namespace {
 
 void flush_or_fault(Channel& c, int unit) {
-  FileFault f;
+  runend::FileFault f;
   flush_channel(c, unit, &f);
   if (f.valid) {
     // A terminal that went away fails its writes after its hang-up signal:
     // the run then ends as that signal asks.
-    check_interrupt();
-    raise_file_fault(f);
+    runend::check_interrupt();
+    runend::raise_file_fault(f);
   }
 }
 
@@ -71,13 +71,13 @@ void emit_control(Channel& c, int unit, char ch) {
 void start_output(Channel& c, int unit) {
   if (c.readonly) {
     c.failed = true;
-    channel_fault(FaultKind::WriteFailed, c, unit);
+    channel_fault(runend::FaultKind::WriteFailed, c, unit);
   }
   struct stat st;
   if (::fstat(c.fd, &st) == 0 && S_ISREG(st.st_mode)) {
     if (::lseek(c.fd, 0, SEEK_SET) != 0) {
       c.failed = true;
-      channel_fault(FaultKind::WriteFailed, c, unit);
+      channel_fault(runend::FaultKind::WriteFailed, c, unit);
     }
     c.regular = true;
     c.old_size = st.st_size;
@@ -92,7 +92,7 @@ void start_output(Channel& c, int unit) {
 } // namespace
 
 void begin_record(Channel& c, int unit, bool count) {
-  check_interrupt();
+  runend::check_interrupt();
   if (count) ++c.records;
   if (!c.console && !c.writing) start_output(c, unit);
   c.column = 0;

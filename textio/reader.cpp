@@ -25,7 +25,7 @@ constexpr int PAST_END = -2; // the record ended at its carriage return
 constexpr int AT_EOF = -1;   // the record ended at the end of the file
 
 [[noreturn]] void eof_fault(const Channel& c, int unit) {
-  channel_fault(FaultKind::EndOfFile, c, unit);
+  channel_fault(runend::FaultKind::EndOfFile, c, unit);
 }
 
 // The characters of one record, consumed in order.
@@ -136,18 +136,18 @@ void read_field(Channel& c, int unit, RecordReader& rr, const Layout::Elem& e,
     // A form cut off by the end of the field: the field's last column as
     // read, which is its comma or its last (perhaps padded) column.
     const int at = r.at_end ? rr.column() : start + r.bad_index + 1;
-    channel_fault(FaultKind::BadNumber, c, unit, at);
+    channel_fault(runend::FaultKind::BadNumber, c, unit, at);
   }
   case NumStatus::Overflow:
   case NumStatus::Underflow:
-    fault(FaultKind::FpInvalid);
+    runend::fault(runend::FaultKind::FpInvalid);
   }
 }
 
 } // namespace
 
 void read(int channel, const Layout& layout, std::initializer_list<Ref> items) {
-  check_interrupt();
+  runend::check_interrupt();
   Channel& c = in_channel(channel);
   ++c.records;
   if (c.writing) eof_fault(c, channel); // positioned after what was written

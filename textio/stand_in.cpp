@@ -18,7 +18,7 @@ using namespace detail;
 
 bool open_stand_in(int channel, const char* path, const char* shown,
                    struct stat& st) {
-  if (std::strlen(shown) >= static_cast<std::size_t>(MAX_FILE_NAME))
+  if (std::strlen(shown) >= static_cast<std::size_t>(runend::MAX_FILE_NAME))
     misuse("file name too long");
   if (!open(channel, path, true)) return false;
   Channel& c = slot(channel);
@@ -31,7 +31,7 @@ bool open_stand_in(int channel, const char* path, const char* shown,
 }
 
 Placed close_in_place_of(int channel, const char* path, const char* shown) {
-  if (std::strlen(shown) >= static_cast<std::size_t>(MAX_FILE_NAME))
+  if (std::strlen(shown) >= static_cast<std::size_t>(runend::MAX_FILE_NAME))
     misuse("file name too long");
   const int records = slot(channel).records;
   close(channel);
@@ -40,7 +40,7 @@ Placed close_in_place_of(int channel, const char* path, const char* shown) {
     return Placed::Exchanged;
 #endif
   if (std::rename(path, shown) == 0) return Placed::Renamed;
-  named_fault(FaultKind::WriteFailed, channel, shown, records);
+  named_fault(runend::FaultKind::WriteFailed, channel, shown, records);
 }
 
 } // namespace yagi::textio

@@ -206,9 +206,9 @@ protected:
       g_state_fd = ::open("STATE.BIN", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int fd = ::open("CHILD.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       t::set_console_fd(fd);
-      t::set_exit_hook(dump_and_exit);
-      t::install_fault_handlers();
-      t::RoutineScope scope("RUV");
+      yagi::runend::set_exit_hook(dump_and_exit);
+      yagi::runend::install_fault_handlers();
+      yagi::runend::RoutineScope scope("RUV");
       yagi::input::inyag();
       m::weight.mode = 0;
       o::getopt();

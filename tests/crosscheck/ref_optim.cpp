@@ -21,10 +21,10 @@
 
 namespace xcheck {
 
-using yagi::textio::cdiv;
+using yagi::runend::cdiv;
 using yagi::textio::CH_CONSOLE;
-using yagi::textio::flog;
-using yagi::textio::fsqrt;
+using yagi::runend::flog;
+using yagi::runend::fsqrt;
 using yagi::textio::Item;
 using yagi::textio::Layout;
 

@@ -21,12 +21,12 @@ namespace xcheck {
 
 using yagi::model::cmul;
 using yagi::model::PI;
-using yagi::textio::cabs;
-using yagi::textio::cdiv;
-using yagi::textio::fcos;
-using yagi::textio::flog;
-using yagi::textio::fsin;
-using yagi::textio::fsqrt;
+using yagi::runend::cabs;
+using yagi::runend::cdiv;
+using yagi::runend::fcos;
+using yagi::runend::flog;
+using yagi::runend::fsin;
+using yagi::runend::fsqrt;
 
 namespace {
 

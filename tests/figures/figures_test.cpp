@@ -95,9 +95,9 @@ TEST(DerivedFiguresDeathTest, FaultsEndTheRun) {
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
-          textio::install_fault_handlers();
-          textio::RoutineScope outer("RUV");
-          textio::RoutineScope scope("GETRUV");
+          runend::install_fault_handlers();
+          runend::RoutineScope outer("RUV");
+          runend::RoutineScope scope("GETRUV");
           c.f();
           std::exit(99); // not reached when the figure fails
         },

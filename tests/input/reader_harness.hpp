@@ -88,14 +88,14 @@ protected:
       const support::Redirect console("console.cap");
       // A run that ends here instead of returning must fail the test, not
       // end the test program with its status.
-      textio::set_exit_hook(+[](int status) { throw RunEnded{status}; });
+      runend::set_exit_hook(+[](int status) { throw RunEnded{status}; });
       try {
-        textio::RoutineScope ruv("RUV");
+        runend::RoutineScope ruv("RUV");
         inyag();
       } catch (const RunEnded& e) {
         ADD_FAILURE() << "the reader ended the run with status " << e.status;
       }
-      textio::set_exit_hook(nullptr);
+      runend::set_exit_hook(nullptr);
     }
     return slurp("console.cap");
   }
@@ -105,9 +105,9 @@ protected:
   [[noreturn]] static void run_child() {
     const support::Redirect console("console.out");
     const support::Redirect report("report.err", 2);
-    textio::RoutineScope ruv("RUV");
+    runend::RoutineScope ruv("RUV");
     inyag();
-    textio::stop();
+    runend::stop();
   }
 
   // Runs the reader to the end of the process, expecting the status.

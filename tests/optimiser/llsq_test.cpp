@@ -95,7 +95,7 @@ TEST(Llsq, OrderZeroReportsAndWritesNothing) {
 TEST(LlsqDeath, SingularMatrixEndsWithFaultReport) {
   EXPECT_EXIT(
       {
-        yagi::textio::install_fault_handlers();
+        yagi::runend::install_fault_handlers();
         clear_work();
         optwrk.ata(1, 1) = 1.0;
         optwrk.atr(1) = 1.0;

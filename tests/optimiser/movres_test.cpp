@@ -43,7 +43,7 @@ void setup(int nant, const Cplx* zfeed) {
     const int q = 5 + 9 * (m - 1);
     feeds.ifeed(m) = q;
     zwork.vexc(q) = Cplx{1.0, 0.0};
-    zwork.cur(q) = yagi::textio::cdiv(Cplx{1.0, 0.0}, zfeed[m - 1]);
+    zwork.cur(q) = yagi::runend::cdiv(Cplx{1.0, 0.0}, zfeed[m - 1]);
   }
   for (int i = 1; i <= 560; ++i) patres.pat(i) = 0.001 * i * ((i % 3) - 1);
 }
@@ -64,7 +64,7 @@ TEST(Movres, OneAntennaRowsInPlace) {
   movres(rvec, 0, 0);
   ASSERT_EQ(scalrs.nres, 565);
   for (int i = 1; i <= 560; ++i) ASSERT_EQ(rvec[i - 1], WPT1 * patres.pat(i)) << i;
-  const Cplx zz = yagi::textio::cdiv(Cplx{1.0, 0.0}, zwork.cur(5));
+  const Cplx zz = yagi::runend::cdiv(Cplx{1.0, 0.0}, zwork.cur(5));
   EXPECT_EQ(rvec[560], (0.97 - 1.0) * 2.0);
   EXPECT_EQ(rvec[561], 2.0 * zz.im * 0.1);
   EXPECT_EQ(rvec[562], 2.0 * (zz.re - 50.0) * 0.1);
@@ -87,11 +87,11 @@ TEST(Movres, FourAntennasWeightAndFeedRows) {
   EXPECT_EQ(rvec[0], 1.0690449676496976 * patres.pat(1));
   EXPECT_EQ(rvec[559], 1.0690449676496976 * patres.pat(560));
   // A feed of exactly 50 + j0 against a target of 50 gives two zero rows.
-  const Cplx z1 = yagi::textio::cdiv(Cplx{1.0, 0.0}, zwork.cur(5));
+  const Cplx z1 = yagi::runend::cdiv(Cplx{1.0, 0.0}, zwork.cur(5));
   EXPECT_EQ(rvec[561], 2.0 * z1.im * 0.1);
   EXPECT_EQ(rvec[562], 2.0 * (z1.re - 50.0) * 0.1);
   for (int m = 2; m <= 4; ++m) {
-    const Cplx zm = yagi::textio::cdiv(Cplx{1.0, 0.0}, zwork.cur(5 + 9 * (m - 1)));
+    const Cplx zm = yagi::runend::cdiv(Cplx{1.0, 0.0}, zwork.cur(5 + 9 * (m - 1)));
     EXPECT_EQ(rvec[561 + 2 * (m - 1)], 2.0 * zm.im * 0.1) << m;
     EXPECT_EQ(rvec[562 + 2 * (m - 1)], 2.0 * (zm.re - 50.0) * 0.1) << m;
     EXPECT_NEAR(rvec[561 + 2 * (m - 1)], 0.2 * z[m - 1].im, 1e-12);
@@ -195,7 +195,7 @@ TEST(Movres, ProgressLineFieldsAtAndBeyondTheirWidths) {
 
 // The logarithms are taken also when no line is written.
 void residuals_of_negative_gain() {
-  yagi::textio::install_fault_handlers();
+  yagi::runend::install_fault_handlers();
   const Cplx z[1] = {{50.0, 0.0}};
   setup(1, z);
   scalrs.gain = -5.0;

@@ -49,7 +49,7 @@ class InScratch : public support::InScratch {
 public:
   explicit InScratch(const char* name)
       : support::InScratch(std::string("yagi-opt-") + name) {}
-  ~InScratch() { yagi::textio::detail::remove_file_at_end(); }
+  ~InScratch() { yagi::runend::detail::remove_file_at_end(); }
 };
 
 // One antenna of four elements of 20, 12, 12 and 20 mm, with its figures.
@@ -158,7 +158,7 @@ TEST(Woqyag, NineElementsOneDiameter) {
 // A fault while the new file is being written (here the logarithm of a zero
 // gain for the summary record) leaves the previous WOQ.YAG as it was.
 void rewrite_with_zero_gain() {
-  yagi::textio::install_fault_handlers();
+  yagi::runend::install_fault_handlers();
   four_elements();
   scalrs.gain = 0.0;
   woqyag();
@@ -174,7 +174,7 @@ TEST(WoqyagDeath, FaultDuringRewriteKeepsPreviousDesign) {
 // A WOQ.YAG that cannot be written (here a directory of that name) ends the
 // run with the file error report naming it.
 void rewrite_over_directory() {
-  yagi::textio::install_fault_handlers();
+  yagi::runend::install_fault_handlers();
   four_elements();
   woqyag();
 }
@@ -322,7 +322,7 @@ namespace {
 enum class End { Stop, ZeroGain, FileTooLarge, Sigint, Sigterm };
 
 [[noreturn]] void two_rewrites_then(End end) {
-  yagi::textio::install_fault_handlers();
+  yagi::runend::install_fault_handlers();
   yagi::textio::set_console_fd(::open("/dev/null", O_WRONLY));
   set_design(false);
   woqyag();
@@ -331,7 +331,7 @@ enum class End { Stop, ZeroGain, FileTooLarge, Sigint, Sigterm };
   four_elements();
   switch (end) {
   case End::Stop:
-    yagi::textio::stop();
+    yagi::runend::stop();
   case End::ZeroGain:
     scalrs.gain = 0.0; // the logarithm of the summary record faults
     break;
@@ -396,14 +396,14 @@ TEST(Woqyag, HarnessEndAndResetRemoveTheRunsOwnFile) {
     rewrite_quietly();
     ASSERT_EQ(support::dir_entries(".").size(), 2u) << "no file of the run's own";
     if (through_hook) {
-      yagi::textio::set_exit_hook(+[](int) { throw Ended{}; });
-      EXPECT_THROW(yagi::textio::stop(), Ended);
-      yagi::textio::set_exit_hook(nullptr);
+      yagi::runend::set_exit_hook(+[](int) { throw Ended{}; });
+      EXPECT_THROW(yagi::runend::stop(), Ended);
+      yagi::runend::set_exit_hook(nullptr);
     } else {
-      yagi::textio::reset_after_run();
+      yagi::runend::reset_after_run();
     }
     EXPECT_EQ(support::dir_entries("."), (std::set<std::string>{"WOQ.YAG"}));
-    EXPECT_EQ(yagi::textio::file_removed_at_end(), nullptr);
+    EXPECT_EQ(yagi::runend::file_removed_at_end(), nullptr);
   }
 }
 
@@ -412,7 +412,7 @@ TEST(Woqyag, HarnessEndAndResetRemoveTheRunsOwnFile) {
 // the run ends with the report of a failed write naming WOQ.YAG, the file
 // keeps its design, and the run's own file is gone.
 void rewrite_as_nobody() {
-  yagi::textio::install_fault_handlers();
+  yagi::runend::install_fault_handlers();
   if (::setgroups(0, nullptr) != 0 || ::setgid(support::NOBODY) != 0 ||
       ::setuid(support::NOBODY) != 0)
     ::_exit(125);

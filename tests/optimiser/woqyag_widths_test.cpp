@@ -21,7 +21,7 @@ namespace {
 class InScratch : public support::InScratch {
 public:
   InScratch() : support::InScratch("yagi-woq-widths") {}
-  ~InScratch() { yagi::textio::detail::remove_file_at_end(); }
+  ~InScratch() { yagi::runend::detail::remove_file_at_end(); }
 };
 
 // A stacking distance of 9.996 m (which rounds to 10.00), a target

@@ -135,8 +135,8 @@ static void underflow_then_far_phase(double pos1, double w) {
   layout.nant = 1;
   layout.dist = d.dist;
   scalrs.wavek = d.wavek;
-  yagi::textio::install_fault_handlers();
-  yagi::textio::RoutineScope run("GETGAIN");
+  yagi::runend::install_fault_handlers();
+  yagi::runend::RoutineScope run("GETGAIN");
   solver::geom();
   for (int k = 0; k < a.nunk * a.nunk; ++k) zwork.zmat[k] = a.zmat[k];
   const double x = w / (8.0 * eltab.dlseg(1));

@@ -10,7 +10,7 @@
 #include "runend/fault.hpp"
 #include "runend/fpmath.hpp"
 
-namespace yagi::textio {
+namespace yagi::runend {
 namespace {
 
 using ends_test::EndsTest;
@@ -91,4 +91,4 @@ TEST_F(Traps, SquareRootOfNegativeZeroAndOrdinaryArgumentsAreNoFault) {
 }
 
 } // namespace
-} // namespace yagi::textio
+} // namespace yagi::runend

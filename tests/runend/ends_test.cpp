@@ -17,7 +17,7 @@
 #include "runend/file_faults.hpp"
 #include "textio/harness_hooks.hpp"
 
-namespace yagi::textio {
+namespace yagi::runend {
 namespace {
 
 using ends_test::EndsTest;
@@ -130,4 +130,4 @@ TEST_F(Ends, ResetAfterARunForgetsItsRoutinesAndRemovesItsFile) {
 }
 
 } // namespace
-} // namespace yagi::textio
+} // namespace yagi::runend

@@ -16,7 +16,7 @@
 #include "runend/file_faults.hpp"
 #include "textio/harness_hooks.hpp"
 
-namespace yagi::textio {
+namespace yagi::runend {
 namespace {
 
 using ends_test::EndsTest;
@@ -171,4 +171,4 @@ TEST_F(Report, ExitHookReceivesTheStatus) {
 }
 
 } // namespace
-} // namespace yagi::textio
+} // namespace yagi::runend

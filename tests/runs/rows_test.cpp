@@ -105,9 +105,9 @@ TEST_F(Rows, ReflectionOfExactlyZeroEndsTheFrequencyRun) {
   EXPECT_EXIT(
       {
         const support::Redirect console("console.out");
-        textio::install_fault_handlers();
-        textio::RoutineScope outer("RUV");
-        textio::RoutineScope scope("GETFRE");
+        runend::install_fault_handlers();
+        runend::RoutineScope outer("RUV");
+        runend::RoutineScope scope("GETFRE");
         textio::open(textio::CH_OUTPUT, "FREQ.DAT", false);
         set_results(kRows[0]);
         runs::write_freq_row();

@@ -31,8 +31,8 @@ namespace {
 // with status 99.
 [[noreturn]] void run_in_child(void (*run)()) {
   const support::Redirect console("console.out");
-  textio::install_fault_handlers();
-  textio::RoutineScope outer("RUV");
+  runend::install_fault_handlers();
+  runend::RoutineScope outer("RUV");
   run();
   std::exit(99);
 }

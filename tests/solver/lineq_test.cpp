@@ -153,7 +153,7 @@ TEST(Lineq, InverseOfFullImpedanceMatrix) {
 TEST(LineqDeathTest, ZeroColumnIsAFault) {
   EXPECT_EXIT(
       {
-        yagi::textio::install_fault_handlers();
+        yagi::runend::install_fault_handlers();
         reset_blocks();
         load(3, {Cplx{1, 0}, Cplx{0, 0}, Cplx{2, 0}, Cplx{3, 0}, Cplx{0, 0},
                  Cplx{1, 1}, Cplx{0, 2}, Cplx{0, 0}, Cplx{5, 0}});

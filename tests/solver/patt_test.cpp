@@ -139,7 +139,7 @@ TEST(PattDeathTest, PatternTable) {
         yagi::textio::open(yagi::textio::CH_OUTPUT, file.c_str(), false);
         yagi::solver::weical();
         yagi::solver::yagber();
-        yagi::textio::stop();
+        yagi::runend::stop();
       },
       testing::ExitedWithCode(0), "");
 

@@ -188,7 +188,7 @@ TEST(YagberDeathTest, FaultsEndTheRun) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(
         {
-          yagi::textio::install_fault_handlers();
+          yagi::runend::install_fault_handlers();
           c.setup();
           analyse();
           std::_Exit(3);
@@ -203,7 +203,7 @@ TEST(YagberDeathTest, FaultsEndTheRun) {
 TEST(YagberDeathTest, OrdinaryAnalysesRaiseNoTrap) {
   EXPECT_EXIT(
       {
-        yagi::textio::install_fault_handlers();
+        yagi::runend::install_fault_handlers();
         three_element_14mhz();
         analyse();
         stack_18x2();

@@ -21,8 +21,8 @@ class FileFaults : public TextioTest {};
 
 TEST_F(FileFaults, EndOfFileOnAMissingFileThatTheOpenCreated) {
   const std::string err = dies_with(4, [] {
-    RoutineScope ruv("RUV");
-    RoutineScope inyag("INYAG");
+    runend::RoutineScope ruv("RUV");
+    runend::RoutineScope inyag("INYAG");
     write(CH_CONSOLE, Layout(R"((" ECHO", I3))"), {7});
     open(CH_INPUT, "CONFIG.DAT", false);
     int n = 0;
@@ -39,7 +39,7 @@ TEST_F(FileFaults, EndOfFileOnAMissingFileThatTheOpenCreated) {
 
 TEST_F(FileFaults, EndOfFileInTheMainProgramAlone) {
   const std::string err = dies_with(4, [] {
-    RoutineScope ruv("RUV");
+    runend::RoutineScope ruv("RUV");
     open(CH_INPUT, "MODE.DAT", false);
     int mode = 0;
     read(CH_INPUT, Layout("(I4)"), {mode});
@@ -51,8 +51,8 @@ TEST_F(FileFaults, EndOfFileInTheMainProgramAlone) {
 TEST_F(FileFaults, BadCharacterWithItsRecordAndColumn) {
   textio_test::spit(dir_ + "/CONFIG.DAT", "    2   1.5\r\n  0.0   0x\r\n");
   const std::string err = dies_with(4, [] {
-    RoutineScope ruv("RUV");
-    RoutineScope inyag("INYAG");
+    runend::RoutineScope ruv("RUV");
+    runend::RoutineScope inyag("INYAG");
     open(CH_INPUT, "CONFIG.DAT", false);
     int n = 0;
     double d[4], xy[2];
@@ -94,8 +94,8 @@ TEST_F(FileFaults, WrappingAt80Columns) {
     std::string name(c.name_length, 'N');
     for (int k = 0; k < c.name_length; k += 10) name[k] = static_cast<char>('0' + k / 10 % 10);
     const std::string err = dies_with(4, [&] {
-      RoutineScope ruv("RUV");
-      RoutineScope inyag("INYAG");
+      runend::RoutineScope ruv("RUV");
+      runend::RoutineScope inyag("INYAG");
       open(CH_INPUT, name.c_str(), false);
       int v = 0;
       read(CH_INPUT, Layout("(I5)"), {v});
@@ -111,8 +111,8 @@ TEST_F(FileFaults, RoutineNameMovesToANewLine) {
   const std::string name(22, 'W');
   ASSERT_EQ(::symlink("/dev/full", (dir_ + "/" + name).c_str()), 0);
   const std::string err = dies_with(4, [&] {
-    RoutineScope r("RUV");
-    RoutineScope g("GETRUV");
+    runend::RoutineScope r("RUV");
+    runend::RoutineScope g("GETRUV");
     open(CH_OUTPUT, name.c_str(), false);
     write(CH_OUTPUT, Layout(R"((" ROW", I3))"), {1});
     close(CH_OUTPUT);
@@ -123,12 +123,12 @@ TEST_F(FileFaults, RoutineNameMovesToANewLine) {
 
 TEST_F(FileFaults, StopCompletesEveryFileAndEndsWithStatusZero) {
   const std::string err = dies_with(0, [] {
-    RoutineScope ruv("RUV");
+    runend::RoutineScope ruv("RUV");
     open(CH_OUTPUT, "STACK.DAT", false);
     write(CH_OUTPUT, Layout(R"((" ROW", I3))"), {1});
     write(CH_CONSOLE, Layout(R"((" ROW", I3))"), {1});
     write_free(CH_OUTPUT, {Item::text(" ")});
-    stop();
+    runend::stop();
   });
   EXPECT_EQ(err, "");
   EXPECT_EQ(file("STACK.DAT"), " ROW  1\r\n \r\n");
@@ -137,12 +137,12 @@ TEST_F(FileFaults, StopCompletesEveryFileAndEndsWithStatusZero) {
 
 TEST_F(FileFaults, RecordsWrittenBeforeAFaultStay) {
   const std::string err = dies_with(4, [] {
-    RoutineScope ruv("RUV");
-    RoutineScope g("GETGAIN");
+    runend::RoutineScope ruv("RUV");
+    runend::RoutineScope g("GETGAIN");
     open(CH_OUTPUT, "PATTERN.DAT", false);
     write(CH_OUTPUT, Layout("(F8.2,F10.3)"), {0.5, 1.25});
     write(CH_OUTPUT, Layout("(F8.2,F10.3)"), {1.0, 2.5});
-    fault(FaultKind::CdivByZero);
+    runend::fault(runend::FaultKind::CdivByZero);
   });
   EXPECT_EQ(err, "\r\nComplex division by zero in GETGAIN\r\nCalled by RUV\r\n");
   EXPECT_EQ(file("PATTERN.DAT"), "    0.50     1.250\r\n    1.00     2.500\r\n");
@@ -152,22 +152,22 @@ TEST_F(FileFaults, StopWhoseCloseFailsReportsTheFailedWrite) {
   // A write that forms three records counts once; free-form output counts
   // each record (four reals take two).
   const std::string err = dies_with(4, [] {
-    RoutineScope ruv("RUV");
+    runend::RoutineScope ruv("RUV");
     open(CH_OUTPUT, "/dev/full", false);
     write(CH_OUTPUT, Layout(R"(("A"/"B"/"C"))"), {});
     write_free(CH_OUTPUT, {0.5, 0.5, 0.5, 0.5});
-    stop();
+    runend::stop();
   });
   EXPECT_EQ(err, "\r\nWrite error, File=/dev/full, Unit=8, Record=3, Position=0 in RUV\r\n");
 }
 
 TEST_F(FileFaults, ConsoleOnAFullMedium) {
   const std::string err = dies_with(4, [] {
-    RoutineScope ruv("RUV");
+    runend::RoutineScope ruv("RUV");
     const support::Redirect console("/dev/full");
     set_console_fd(1);
     write_free(CH_CONSOLE, {Item::text("ERROR IN MODE.DAT")});
-    stop();
+    runend::stop();
   });
   EXPECT_EQ(err, "\r\nWrite error, File=STDOUT, Unit=*, Record=1, Position=0 in RUV\r\n");
 }
@@ -179,11 +179,11 @@ TEST_F(FileFaults, OutputFileThatMayNotBeWritten) {
   const std::string err = dies_with(4, [] {
     // Root may write any file: run as an ordinary user for this test.
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
-    RoutineScope ruv("RUV");
-    RoutineScope g("GETFRE");
+    runend::RoutineScope ruv("RUV");
+    runend::RoutineScope g("GETFRE");
     if (!open(CH_OUTPUT, "RO.DAT", false)) ::_exit(97); // opens without complaint
     write(CH_OUTPUT, Layout(R"((" FREQ"))"), {});
-    stop();
+    runend::stop();
   });
   EXPECT_EQ(err, "\r\nWrite error, File=RO.DAT, Unit=8, Record=1, Position=0 in GETFRE"
                  "\r\nCalled by RUV\r\n");

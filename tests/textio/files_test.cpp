@@ -98,7 +98,7 @@ TEST_F(Files, NameThatCanNeitherBeOpenedNorCreatedIsTheOpenFault) {
       ASSERT_EQ(::mkdir((dir_ + "/" + c.name).c_str(), 0777), 0);
     }
     const std::string err = dies_with(4, [&] {
-      RoutineScope s(c.routine);
+      runend::RoutineScope s(c.routine);
       open(c.channel, c.name, false);
     });
     EXPECT_EQ(err, "\r\nCannot open or create file, File=" + std::string(c.name) +

@@ -26,7 +26,7 @@ TEST_F(Traps, RecordLayerRaisesNoFloatingPointException) {
                     "1.7976931348623157E308\r\n2.2250738585072014E-308\r\n  -0\r\n"
                     "12345678901234567890123456789\r\n");
   const std::string err = dies_with(0, [] {
-    install_fault_handlers();
+    runend::install_fault_handlers();
     const double values[] = {DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN,
                              -0.0, 0.5, 1.0e15, 9.999999999999999e14, 0.1, 2.5};
     static const Layout F("(F25.20, F8.3, F3.0, F10.5)");
@@ -42,16 +42,16 @@ TEST_F(Traps, RecordLayerRaisesNoFloatingPointException) {
     static const Layout R("(F30.5)");
     double d;
     for (int k = 0; k < 4; ++k) read(CH_INPUT, R, {d});
-    stop();
+    runend::stop();
   });
   EXPECT_EQ(err, "");
 }
 
 TEST_F(Traps, InterruptClosesEverythingWithStatusOne) {
   const std::string err = dies_with(1, [] {
-    install_fault_handlers();
-    RoutineScope ruv("RUV");
-    RoutineScope getfre("GETFRE");
+    runend::install_fault_handlers();
+    runend::RoutineScope ruv("RUV");
+    runend::RoutineScope getfre("GETFRE");
     static const Layout row("(F10.3, F8.2)");
     open(CH_OUTPUT, "FREQ.DAT", false);
     write(CH_CONSOLE, row, {14.0, 1.5});
@@ -70,8 +70,8 @@ TEST_F(Traps, InterruptClosesEverythingWithStatusOne) {
 // The first open acts on the interruption before it opens anything.
 TEST_F(Traps, InterruptBeforeAnyOutputStillShowsTheMark) {
   dies_with(1, [] {
-    set_channel_closer(nullptr); // as at program start: no channel came up yet
-    install_fault_handlers();
+    runend::set_channel_closer(nullptr); // as at program start: no channel came up yet
+    runend::install_fault_handlers();
     std::raise(SIGINT);
     open(CH_INPUT, "INPUT.YAG", false);
     ::_exit(98);
