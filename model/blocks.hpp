@@ -1,7 +1,10 @@
 // The shared data blocks of a run. Each block is one global instance, zero at
 // program start (static storage), never allocated and never cleared.
-// Array fields are indexed as in the formulas: eltab.epos(j), zwork.cur(k),
-// zmat(q, p). Field names are the block fields in lower case.
+// Array fields count from 1 (wpat from 0), as elements, unknowns and rows
+// are numbered throughout: eltab.epos(j) is element j's position,
+// zwork.cur(k) unknown k's current, zmat(q, p) the entry of row q and
+// column p. A field bears, in lower case, the upper-case name by which
+// comments call it (EPOS, DLSEG, ZMAT).
 #pragma once
 
 #include "model/cplx.hpp"

@@ -1,6 +1,6 @@
-// Fixed-capacity arrays indexed as the formulas index them (1-based, or from a
-// chosen first index), stored column by column for matrices. Indices are
-// checked when YAGI_BOUNDS_CHECK is defined (tests and debug builds).
+// Fixed-capacity arrays with 1-based indices (or indices from a chosen
+// first one), matrices stored column by column. Indices are checked when
+// YAGI_BOUNDS_CHECK is defined (tests and debug builds).
 #pragma once
 
 #include <array>

@@ -1,9 +1,9 @@
 // GETOPT: run mode 0, the optimisation of the half lengths and positions of
-// antenna 1 by damped least squares on the merit residuals. A machine of
-// eight states, one function each: start, reset of the search directions to
-// unit vectors, base point with a one-sided finite-difference Jacobian,
-// solve of the damped normal equations, trial, reject, accept (which
-// rewrites WOQ.YAG), and new Jacobian, every second one along the
+// antenna 1 by damped least squares on the merit residuals. A start, then a
+// machine of seven states, one function each: reset of the search
+// directions to unit vectors, base point with a one-sided finite-difference
+// Jacobian, solve of the damped normal equations, trial, reject, accept
+// (which rewrites WOQ.YAG), and new Jacobian, every second one along the
 // eigenvectors of the undamped normal matrix. Runs until one of its stop
 // rules, a message or a fault ends it.
 #include <cmath>
@@ -73,8 +73,8 @@ struct Run {
 };
 Run run;
 
-// State 1: heading, pattern weights, merit values, the parameter count and
-// the base steps.
+// The start: heading, pattern weights, merit values, the parameter count
+// and the base steps.
 void start() {
   using namespace textio;
   scalrs.niter = 0;
@@ -99,7 +99,7 @@ void start() {
   for (int k = nelem + 1; k <= np; ++k) optwrk.pdir(k, 0) = POSITION_STEP_M;
 }
 
-// State 2: the base steps flipped, unit directions of weight 1.
+// Reset: the base steps flipped, unit directions of weight 1.
 State reset() {
   auto& ow = optwrk;
   const int np = scalrs.nnpar;
@@ -111,7 +111,7 @@ State reset() {
   return State::Base;
 }
 
-// State 3: analysis of the current design, its residuals and feed
+// Base: analysis of the current design, its residuals and feed
 // impedances, then one analysis per direction for the Jacobian.
 State base_point() {
   using namespace textio;
@@ -159,7 +159,7 @@ void form_normal_matrix(int np, int nres) {
     for (int k = 1; k <= np; ++k) ow.evec(k, j) = ow.ata(k, j);
 }
 
-// State 4: the damped normal equations solved for XSOL, and the step
+// Solve: the damped normal equations solved for XSOL, and the step
 // measure.
 State solve_step() {
   auto& ow = optwrk;
@@ -186,7 +186,7 @@ State solve_step() {
   return State::Trial;
 }
 
-// State 5: the design moved by -XSOL along the directions and analysed;
+// Trial: the design moved by -XSOL along the directions and analysed;
 // the actual and the predicted change of the residuals and their
 // statistics.
 State trial() {
@@ -226,7 +226,7 @@ State trial() {
   return (run.resold < scalrs.resnrm) ? State::Reject : State::Accept;
 }
 
-// State 6: the trial taken back by the opposite moves; the damping follows
+// Reject: the trial taken back by the opposite moves; the damping follows
 // the step measure.
 State reject() {
   auto& sc = scalrs;
@@ -241,7 +241,7 @@ State reject() {
   return State::NewJacobian;
 }
 
-// State 7: the trial becomes the new base; the damping is lowered by every
+// Accept: the trial becomes the new base; the damping is lowered by every
 // rule that holds, and WOQ.YAG rewritten unless the damping ends the run.
 State accept() {
   auto& sc = scalrs;
@@ -261,8 +261,8 @@ State accept() {
   return State::Solve;
 }
 
-// State 8: after a unit-direction Jacobian (odd NITER) the directions turn
-// to the eigenvectors of its normal matrix, each weighted by its
+// NewJacobian: after a unit-direction Jacobian (odd NITER) the directions
+// turn to the eigenvectors of its normal matrix, each weighted by its
 // eigenvalue; after an eigen-direction Jacobian they are reset.
 State new_jacobian() {
   auto& ow = optwrk;

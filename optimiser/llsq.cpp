@@ -22,6 +22,7 @@ void llsq(int n) {
   auto& x = optwrk.xsol;
   auto& d = optwrk.qrwork;
   auto& p = optwrk.kpiv;
+  YAGI_CHECK_INDEX(n >= 0 && n <= NPARMX); // the order of every table here
 
   // Squared column norms and the first pivot (lowest column of largest norm).
   double big = 0.0;
@@ -78,6 +79,7 @@ void llsq(int n) {
         for (int j = i; j <= n; ++j) s += a(j, i) * a(j, m);
         s = beta * s;
         for (int j = i; j <= n; ++j) a(j, m) = a(j, m) - s * a(j, i);
+        // Downdated, not recomputed: the pivots (so the results) depend on it.
         d(m) = d(m) - a(i, m) * a(i, m);
         if (d(m) - big > 0.0) {
           big = d(m);

@@ -4,10 +4,13 @@
 // terms in their order.
 #include "optimiser/residual_sums.hpp"
 
+#include "model/fixed_array.hpp"
+
 namespace yagi::optimiser {
 
 void dot_columns(const double* a, const double* cols, int ld, int ncols,
                  int n, double* out) {
+  YAGI_CHECK_INDEX(n >= 0 && n <= ld && ncols >= 0); // rows within a column
   int c = 0;
   for (; c + 4 <= ncols; c += 4) {
     const double* b0 = cols + static_cast<long>(c) * ld;
@@ -37,6 +40,7 @@ void dot_columns(const double* a, const double* cols, int ld, int ncols,
 
 void combine_columns(const double* x, const double* cols, int ld, int ncols,
                      int n, double* out) {
+  YAGI_CHECK_INDEX(n >= 0 && n <= ld && ncols >= 0); // rows within a column
   for (int i = 0; i < n; ++i) out[i] = 0.0;
   int c = 0;
   for (; c + 4 <= ncols; c += 4) {

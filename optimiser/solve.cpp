@@ -206,6 +206,7 @@ void solve() {
   auto& d = optwrk.scal;
   auto& e = optwrk.esub;
   const int n = model::scalrs.nnpar;
+  YAGI_CHECK_INDEX(n >= 0 && n <= NPARMX); // the order of EVEC, SCAL, ESUB
   reduce_to_tridiagonal(z, d, e, n);
   accumulate_transformations(z, d, n);
   ql_iterate(z, d, e, n);

@@ -1,9 +1,10 @@
 // The error report's text and layout: the fault kind's text, for a file
 // fault the file, its unit and the record and column reached, " in " the
-// routine where the fault arose, then its callers one per line; words
-// wrapped before column 80, numbers moved to a new line from column 74 on.
-// Written to standard error in one piece; a failing standard error is
-// ignored.
+// routine where the fault arose, then its callers one per line; a word
+// moved to a new line rather than reach column 80 (one written without a
+// blank before it, column 79), a number when the line holds 74 characters
+// or more, no line longer than 80 (ReportText says exactly how). Written to
+// standard error in one piece; a failing standard error is ignored.
 #include "runend/ends.hpp"
 
 #include <cstddef>
@@ -57,8 +58,18 @@ const KindReport& report_of(FaultKind k) {
   return i < KIND_COUNT ? KINDS[i] : unknown;
 }
 
-// The report's lines: words wrapped before column 80, numbers moved to a
-// new line from column 74 on, no line longer than 80 characters.
+// The report's lines. A word (a run of characters other than blanks) that
+// follows a blank goes to a new line, its blank with it, when the line
+// would hold 80 characters or more with the two. A word written without a
+// blank before it (a file name after "File=", a routine name, the comma
+// after a name) is tested as if it had one: it goes to a new line when the
+// line would hold 79 characters or more with it. A word that begins a line
+// stays there, whatever its length; a blank that no word follows stays
+// where it is. A number goes to a new line when the line holds 74
+// characters or more. A line that holds 80 characters is ended before the
+// next character is written, so a word or number too long for the rest of
+// its line goes on at the start of the next: no line is longer than 80
+// characters.
 class ReportText {
 public:
   const char* data() const { return buf_; }

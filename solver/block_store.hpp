@@ -21,8 +21,11 @@ constexpr int STORE_SLOTS = 1024;               // a power of two
 constexpr int STORE_FILL = STORE_SLOTS * 3 / 4; // emptied when this full
 constexpr int KEY_WORDS = 7;
 
-// Marks the second word of a diagonal block's key: a NaN pattern, which no
-// DLSEG can hold.
+// Fills words 4 to 7 of a diagonal block's key (key[3..6]), where a block
+// of two elements holds the second element's DLSEG, the squared distance
+// between the two axes and the two elements' starting offsets: a NaN
+// pattern, which no DLSEG can hold, so that no diagonal block's key is
+// ever that of a block of two elements.
 constexpr std::uint64_t SELF_TAG = 0x7ff8'5e1f'0000'0001ULL;
 
 struct KeptBlock {

@@ -1,7 +1,7 @@
 // The solver's kernel interface between CALZ and BER: the constants of one
 // matrix fill, the averaged sub-segment kernel and the closed-form self value.
-// BER takes its inputs as arguments instead of an exchange block; the values
-// and their order of computation are those of the exchange-block form.
+// BER takes all its inputs as arguments and returns all its values; it keeps
+// nothing from one call to the next.
 #pragma once
 
 #include "model/cplx.hpp"
