@@ -1,8 +1,9 @@
 // Reference analysis: a second, plain implementation of one analysis
 // (geometry, kernel, matrix fill, inversion, currents, pattern and gain),
-// written formula by formula with every sum and product in the program's
-// order of operations and no reuse of values (no kept blocks, no shared
-// sines). It is slow on purpose; its results must match the program's bits.
+// each quantity computed on its own where it is needed, with every sum and
+// product in the program's order of operations and no reuse of values (no
+// kept blocks, no shared sines). It is slow on purpose; its results must
+// match the program's bits.
 // GCC 12's loop vectoriser miscompiles some sums of the form
 // s = s + p[2i]*p[2i] + p[2i-1]*p[2i-1] (it adds the odd terms twice); the
 // reference is evaluated as plain scalar code in source order instead.

@@ -23,7 +23,7 @@ struct Design {
   double wavek = 0;               // rad/m
 };
 
-// Everything one analysis leaves behind, 1-based like the formulas.
+// Everything one analysis leaves behind, 1-based like the program's tables.
 struct Analysis {
   int nelt = 0, nunk = 0, kdiag = 0, nt = 0, kstep = 0, nfeed = 0;
   std::vector<int> ifeed;

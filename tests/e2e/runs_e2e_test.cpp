@@ -1,12 +1,8 @@
 // The built program on a fixture antenna in each analysis mode: exit
 // status, the console bytes after the input echo, the output file's record
 // count and line ends; the single analysis's header with fields too narrow
-// for their values; and the user's interruption during a long sweep.
-#include <signal.h>
-
-#include <chrono>
+// for their values.
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,67 +128,6 @@ TEST(SingleAnalysisHeader, FieldsTooNarrowForTheirValues) {
           << r.err;
     }
   }
-}
-
-// Whole rows that the console shows after the sweep's column heading (each
-// CR LF and columns 2 to 62 of its record), and where they start; npos
-// while the heading is not shown.
-const std::string kHeading =
-    "\r\nDist      F     G(dBd)   Effic   Z(re)   Z(im)    F/B    SWR";
-constexpr std::size_t kRowShown = 2 + 61;
-
-std::size_t rows_start(const std::string& out) {
-  const std::size_t h = out.find(kHeading);
-  return h == std::string::npos ? h : h + kHeading.size();
-}
-
-// Ctrl-C in the middle of a long stacking sweep, once the console shows
-// five rows: status 1, no signal, no report; the console shows "^C" after
-// the last row it received and ends its line; STACK.DAT is complete and
-// holds the rows of the console but perhaps the last one (each row goes to
-// the console first), and the sweep was cut short.
-TEST(ProgramRuns, InterruptionDuringASweep) {
-  RunDir d("3el");
-  spit(d / "CONFIG.DAT",
-       "    2   3.00000   1.00000 900.00000   0.00100\r\n"
-       "     0.000     0.000\r\n     0.000     1.000\r\n");
-  d.mode(2);
-  const pid_t pid = d.start();
-  std::size_t rows_seen = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (rows_seen < 5 && std::chrono::steady_clock::now() < until) {
-    const std::string out = d.out_so_far();
-    const std::size_t from = rows_start(out);
-    if (from != std::string::npos) rows_seen = (out.size() - from) / kRowShown;
-    if (rows_seen < 5) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ::kill(pid, SIGINT);
-  const Result r = d.wait(pid, 30);
-  ASSERT_GE(rows_seen, 5u);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.err, "");
-
-  ASSERT_GE(r.out.size(), 4u);
-  EXPECT_EQ(r.out.substr(r.out.size() - 4), "^C\r\n");
-  const std::size_t from = rows_start(r.out);
-  ASSERT_NE(from, std::string::npos);
-  const std::string rows = r.out.substr(from, r.out.size() - 4 - from);
-  ASSERT_EQ(rows.size() % kRowShown, 0u) << rows.substr(rows.size() - kRowShown);
-  const std::size_t shown = rows.size() / kRowShown;
-  EXPECT_GE(shown, rows_seen);
-
-  const auto recs = file_records(d / "STACK.DAT");
-  ASSERT_GE(recs.size(), 12u);
-  const std::vector<std::string> file_rows(recs.begin() + 12, recs.end());
-  EXPECT_TRUE(file_rows.size() == shown || file_rows.size() + 1 == shown)
-      << file_rows.size() << " rows in the file, " << shown << " shown";
-  for (std::size_t i = 0; i < file_rows.size() && i < shown; ++i) {
-    ASSERT_EQ(file_rows[i].size(), 62u) << i;
-    EXPECT_EQ("\r\n" + file_rows[i].substr(1), rows.substr(kRowShown * i, kRowShown)) << i;
-  }
-  // Distances 1 to 900 by 0.001: the sweep was cut short.
-  EXPECT_LT(file_rows.size(), 899000u);
 }
 
 } // namespace

@@ -133,7 +133,7 @@ struct Design {
 };
 const Design DESIGNS[] = {
     {"14.0 14.175 14.35 MHZ", 2, 14.175, 0.29707860104509987},
-    {"144 MHZ", 1, 144.0, 3.0179413439502207},
+    {"144 MHZ", 1, 144.0, 3.0179413439502207}, // 3.0179413 to eight digits
     {"144 0 146 MHZ", 1, 144.0, 3.0179413439502207},
     {"28.0 28.5 29.0 MHZ", 2, 28.5, 0.5973008909901478},
     // 14.35 read digit by digit is 14.350000000000001.
@@ -151,12 +151,6 @@ TEST_F(Layouts, DesignFrequencyAndWaveNumber) {
     EXPECT_EQ(anthdr.fmhz, c.fmhz);
     EXPECT_EQ(scalrs.wavek, c.wavek);
   }
-}
-
-TEST_F(Layouts, WaveNumberOf144MHzToEightDigits) {
-  files(antenna("144 MHZ"));
-  run_returning();
-  EXPECT_NEAR(scalrs.wavek, 3.0179413, 0.5e-7);
 }
 
 // Missing files are created empty and end the run at their first read;

@@ -1,6 +1,7 @@
-// Least-squares solver: the worked small systems with the work values left
-// behind, the zero matrix, the singular matrix that ends the run, and
-// random non-singular systems of every order held in the 39 x 39 array.
+// Least-squares solver: small systems solved exactly, with the pivots and
+// the work values left behind, the zero matrix, the singular matrix that
+// ends the run, and random non-singular systems of every order held in the
+// 39 x 39 array.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-// Symmetric eigen-solver: the small worked matrices, the independence from
-// the upper triangle, and random symmetric matrices of every order with
+// Symmetric eigen-solver: small matrices whose eigenvalues and vectors are
+// known (order one, a diagonal sorted by exchanges, a 2 x 2), the
+// independence from the upper triangle, and random symmetric matrices of every order with
 // elements of widely different sizes (A v = lambda v, orthonormal columns,
 // ascending values).
 #include <gtest/gtest.h>

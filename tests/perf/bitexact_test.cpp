@@ -1,5 +1,5 @@
-// The fast analysis gives the same bits as the plain one written straight
-// from the formulas (crosscheck/ref_solver.hpp): pattern weights, impedance
+// The fast analysis gives the same bits as the plain one that keeps and
+// shares nothing (crosscheck/ref_solver.hpp): pattern weights, impedance
 // matrix, inverse, currents, feed impedance, efficiency, back/front ratio,
 // pattern and gain, for single antennas and stacks (offsets on both axes,
 // antennas side by side on one line, different radii, equal elements), and

@@ -98,16 +98,37 @@ bool wait_until_waiting(pid_t pid) {
   return false;
 }
 
+// The long stacking sweeps that the signals interrupt: distances 1 to 900 m
+// by 1 mm, of twelve antennas (the fixture's) or of two.
+struct SweepCase {
+  SignalCase signal;
+  const char* fixture;
+  const char* config; // CONFIG.DAT, nullptr: the fixture's
+};
+
+const SweepCase SWEEPS[] = {
+    {{SIGINT, "SIGINT"}, "stack-sweep", nullptr},
+    {{SIGTERM, "SIGTERM"}, "stack-sweep", nullptr},
+    {{SIGHUP, "SIGHUP"}, "stack-sweep", nullptr},
+    {{SIGINT, "SIGINT"}, "3el",
+     "    2   3.00000   1.00000 900.00000   0.00100\r\n"
+     "     0.000     0.000\r\n     0.000     1.000\r\n"},
+};
+
 // A sweep ended by the signal once the console shows rows: status 1, no
-// report, "^C" before the console's last line end for SIGINT only, and
-// STACK.DAT of whole records whose rows are the rows the console shows.
-// Each row goes to the console first and then to the file, and the signal
-// is acted on before a record is written: the file holds every row shown,
-// or all but the last one when the signal came between the two writes.
+// report, the console's rows whole, and "^C" right after the last of them
+// (before the console's last line end) for SIGINT only; the sweep cut
+// short, and STACK.DAT of whole records whose rows are the rows the console
+// shows. Each row goes to the console first and then to the file, and the
+// signal is acted on before a record is written: the file holds every row
+// shown, or all but the last one when the signal came between the two
+// writes.
 TEST(EndingSignals, LongSweepKeepsEveryRowShown) {
-  for (const SignalCase& s : SIGNALS) {
-    SCOPED_TRACE(s.name);
-    RunDir d("stack-sweep");
+  for (const SweepCase& c : SWEEPS) {
+    const SignalCase& s = c.signal;
+    SCOPED_TRACE(std::string(s.name) + ", " + c.fixture);
+    RunDir d(c.fixture);
+    if (c.config != nullptr) spit(d / "CONFIG.DAT", c.config);
     d.mode(2);
     RunningChild child(d.start());
     ASSERT_TRUE(wait_for_rows(d, 20)) << "no rows within 60 s";
@@ -125,8 +146,15 @@ TEST(EndingSignals, LongSweepKeepsEveryRowShown) {
     EXPECT_EQ(r.out.find("^C") != std::string::npos, caret) << r.out.substr(r.out.size() - 80);
 
     std::vector<std::string> shown = console_rows(r.out);
-    ASSERT_FALSE(shown.empty());
-    if (caret) shown.back().resize(shown.back().size() - 2);
+    ASSERT_GE(shown.size(), 20u);
+    if (caret) {
+      std::string& last = shown.back();
+      ASSERT_TRUE(last.size() >= 2 && last.compare(last.size() - 2, 2, "^C") == 0)
+          << "no \"^C\" right after the last row: " << last;
+      last.resize(last.size() - 2);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      ASSERT_EQ(shown[i].size(), 61u) << "console row " << i << " not whole";
 
     const std::string stack = slurp(d / "STACK.DAT");
     ASSERT_TRUE(support::ends_crlf(stack));
@@ -134,6 +162,7 @@ TEST(EndingSignals, LongSweepKeepsEveryRowShown) {
     ASSERT_GT(recs.size(), 12u);
     const std::vector<std::string> rows(recs.begin() + 12, recs.end());
     EXPECT_GE(rows.size(), 20u);
+    EXPECT_LT(rows.size(), 899000u) << "the sweep was not cut short";
     EXPECT_TRUE(rows.size() == shown.size() || rows.size() + 1 == shown.size())
         << rows.size() << " rows in STACK.DAT, " << shown.size() << " on the console";
     for (std::size_t i = 0; i < rows.size() && i < shown.size(); ++i) {

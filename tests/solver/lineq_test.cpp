@@ -1,8 +1,8 @@
-// LINEQ: the small inversion examples, the pivot rule, bit-for-bit agreement
-// of the column-by-column elimination with the reference's row-by-row sweep
-// (pivot search with both moduli formed afresh, exchange and scaling, then
-// row by row elimination), and the inverse of a full 108-unknown impedance
-// matrix.
+// LINEQ: small matrices with exact inverses, the pivot rule, bit-for-bit
+// agreement of the column-by-column elimination with the reference's
+// row-by-row sweep (pivot search with both moduli formed afresh, exchange
+// and scaling, then row by row elimination), and the inverse of a full
+// 108-unknown impedance matrix.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,7 +44,7 @@ void expect_same_as_reference(const char* what) {
 
 } // namespace
 
-TEST(Lineq, SmallExamples) {
+TEST(Lineq, SmallMatricesWithExactInverses) {
   struct Case {
     const char* what;
     int n;
@@ -53,29 +53,20 @@ TEST(Lineq, SmallExamples) {
   const Cplx O{0, 0}, I1{1, 0};
   const Case cases[] = {
       {"2j", 1, {{0, 2}}, {{0, -0.5}}},
-      {"pivot in row 2", 2, {{0, 2}, {4, 0}, {0, 0}, {0, 0}}, {}},
+      // Rows ((0, 2), (4, 0)): the pivot of column 1 is in row 2.
+      {"pivot in row 2", 2, {O, {2, 0}, {4, 0}, O}, {O, {0.25, 0}, {0.5, 0}, O}},
       {"cyclic permutation", 3, {O, O, I1, I1, O, O, O, I1, O},
        {O, I1, O, O, O, I1, I1, O, O}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     reset_blocks();
-    if (c.n == 2) {
-      // Rows ((0, 2), (4, 0)) as real entries; inverse ((0, 0.25), (0.5, 0)).
-      load(2, {Cplx{0, 0}, Cplx{2, 0}, Cplx{4, 0}, Cplx{0, 0}});
-      yagi::solver::lineq();
-      EXPECT_EQ(zmat(1, 1), (Cplx{0, 0}));
-      EXPECT_EQ(zmat(1, 2), (Cplx{0.25, 0}));
-      EXPECT_EQ(zmat(2, 1), (Cplx{0.5, 0}));
-      EXPECT_EQ(zmat(2, 2), (Cplx{0, 0}));
-    } else {
-      load(c.n, c.a);
-      yagi::solver::lineq();
-      for (int i = 1; i <= c.n; ++i)
-        for (int j = 1; j <= c.n; ++j)
-          EXPECT_EQ(zmat(i, j), c.inv[static_cast<unsigned>((i - 1) * c.n + j - 1)])
-              << i << "," << j;
-    }
+    load(c.n, c.a);
+    yagi::solver::lineq();
+    for (int i = 1; i <= c.n; ++i)
+      for (int j = 1; j <= c.n; ++j)
+        EXPECT_EQ(zmat(i, j), c.inv[static_cast<unsigned>((i - 1) * c.n + j - 1)])
+            << i << "," << j;
     for (int r = 1; r <= c.n; ++r) EXPECT_EQ(zwork.ipiv(r), r);
   }
 }

@@ -1,8 +1,8 @@
 // File faults as the record layer reports them: the file name of the
-// open, the unit, the record and the column reached, with the report
-// wrapped at 80 columns around long names; the stop and a fault leaving
-// every file complete; and failed writes: a read-only output file, a full
-// medium on the console and at the close of a file.
+// open, the unit, the record and the column reached, a long name handed
+// over whole; the stop and a fault leaving every file complete; and failed
+// writes: a read-only output file, a full medium on the console and at the
+// close of a file.
 #include "textio_util.hpp"
 
 #include <unistd.h>
@@ -63,52 +63,14 @@ TEST_F(FileFaults, BadCharacterWithItsRecordAndColumn) {
                  "Position=10 in INYAG\r\nCalled by RUV\r\n");
 }
 
-// Long file names push the report past 80 columns: words move to a new
-// line before they would reach column 80 (a blank before them goes along),
-// numbers from column 74 on, and a word longer than a line is cut at 80.
-TEST_F(FileFaults, WrappingAt80Columns) {
-  struct Case {
-    int name_length;
-    std::string (*want)(const std::string& name);
-  } cases[] = {
-      {50,
-       [](const std::string& n) {
-         // ", Unit=" ends in column 75: the number begins a new line.
-         return "\r\nEnd of file, File=" + n + ", Unit=\r\n5, Record=1, Position=0 in INYAG" +
-                "\r\nCalled by RUV\r\n";
-       }},
-      {65,
-       [](const std::string& n) {
-         // The name does not fit after "File=": it begins the next line;
-         // " Record=" would reach column 82 and takes its blank along.
-         return "\r\nEnd of file, File=\r\n" + n + ", Unit=5,\r\n Record=1, Position=0 in INYAG" +
-                "\r\nCalled by RUV\r\n";
-       }},
-      {85,
-       [](const std::string& n) {
-         return "\r\nEnd of file, File=\r\n" + n.substr(0, 80) + "\r\n" + n.substr(80) +
-                ", Unit=5, Record=1, Position=0 in INYAG\r\nCalled by RUV\r\n";
-       }},
-  };
-  for (const Case& c : cases) {
-    std::string name(c.name_length, 'N');
-    for (int k = 0; k < c.name_length; k += 10) name[k] = static_cast<char>('0' + k / 10 % 10);
-    const std::string err = dies_with(4, [&] {
-      runend::RoutineScope ruv("RUV");
-      runend::RoutineScope inyag("INYAG");
-      open(CH_INPUT, name.c_str(), false);
-      int v = 0;
-      read(CH_INPUT, Layout("(I5)"), {v});
-    });
-    EXPECT_EQ(err, c.want(name)) << "name of " << c.name_length;
-  }
-}
-
-TEST_F(FileFaults, RoutineNameMovesToANewLine) {
-  // "Write error, File=<22>, Unit=8, Record=1, Position=0 in " ends in
-  // column 74; the routine name would reach column 81. The name leads to a
-  // full medium, where the record cannot be written out.
-  const std::string name(22, 'W');
+// The record layer hands over the file name whole, past the 80 columns of
+// a report line, with the unit, the record and the column reached, here of
+// a close that cannot write its record out (the name leads to a full
+// medium). The report's layout of these details, its wrapping included, is
+// the ends' own (tests/runend).
+TEST_F(FileFaults, LongFileNameHandedOverWhole) {
+  std::string name(85, 'N');
+  for (int k = 0; k < 85; k += 10) name[k] = static_cast<char>('0' + k / 10);
   ASSERT_EQ(::symlink("/dev/full", (dir_ + "/" + name).c_str()), 0);
   const std::string err = dies_with(4, [&] {
     runend::RoutineScope r("RUV");
@@ -117,8 +79,8 @@ TEST_F(FileFaults, RoutineNameMovesToANewLine) {
     write(CH_OUTPUT, Layout(R"((" ROW", I3))"), {1});
     close(CH_OUTPUT);
   });
-  EXPECT_EQ(err, "\r\nWrite error, File=" + name +
-                     ", Unit=8, Record=1, Position=0 in \r\nGETRUV\r\nCalled by RUV\r\n");
+  EXPECT_EQ(err, "\r\nWrite error, File=\r\n" + name.substr(0, 80) + "\r\n" + name.substr(80) +
+                     ", Unit=8, Record=1, Position=0 in GETRUV\r\nCalled by RUV\r\n");
 }
 
 TEST_F(FileFaults, StopCompletesEveryFileAndEndsWithStatusZero) {

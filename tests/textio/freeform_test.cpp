@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "textio/numfmt.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::textio {
@@ -24,23 +25,46 @@ protected:
   }
 };
 
+// Free-form reals, each as the formatter fills its 25 columns and as the
+// only item of a file record: 15 significant digits, the fixed form for
+// zero (without a sign) and for values that round to 0.1 or more and below
+// 10^15, the exponent form for the others, down to the smallest subnormal.
+TEST_F(FreeForm, RealAloneAndInAFileRecord) {
+  struct Case {
+    double v;
+    const char* want;
+  } const cases[] = {
+      {0.5, "   0.500000000000000     "},
+      {-0.5, "  -0.500000000000000     "},
+      {123.456, "    123.456000000000     "},
+      {0.0, "   0.000000000000000     "},
+      {-0.0, "   0.000000000000000     "},
+      {1.0e14, "    100000000000000.     "},
+      {-1.0e14, "   -100000000000000.     "},
+      {2.0 / 3.0, "   0.666666666666667     "},
+      {0.05, "   0.500000000000000D-001"},
+      {-0.05, "  -0.500000000000000D-001"},
+      {1.0e15, "   0.100000000000000D+016"},
+      {std::nextafter(0.1, 0.0), "   0.100000000000000     "},
+      // 999999999999999.5 rounds to 10^15: the exponent form.
+      {999999999999999.5, "   0.100000000000000D+016"},
+      {DBL_MAX, "   0.179769313486232D+309"},
+      {-4.9406564584124654e-324, "  -0.494065645841247D-323"},
+  };
+  for (const Case& c : cases) {
+    std::string field(25, '?');
+    format_free_real(field.data(), c.v);
+    EXPECT_EQ(field, c.want) << c.v;
+    EXPECT_EQ(in_file({c.v}), std::string(c.want) + "\r\n") << c.v;
+  }
+}
+
 TEST_F(FreeForm, ItemFormsInAFileRecord) {
   struct Case {
     const char* what;
     std::string got;
     std::string want;
   } cases[] = {
-      {"0.5", in_file({0.5}), "   0.500000000000000     \r\n"},
-      {"-0.5", in_file({-0.5}), "  -0.500000000000000     \r\n"},
-      {"123.456", in_file({123.456}), "    123.456000000000     \r\n"},
-      {"0", in_file({0.0}), "   0.000000000000000     \r\n"},
-      {"1E14", in_file({1.0e14}), "    100000000000000.     \r\n"},
-      {"2/3", in_file({2.0 / 3.0}), "   0.666666666666667     \r\n"},
-      {"0.05", in_file({0.05}), "   0.500000000000000D-001\r\n"},
-      {"-0.05", in_file({-0.05}), "  -0.500000000000000D-001\r\n"},
-      {"1E15", in_file({1.0e15}), "   0.100000000000000D+016\r\n"},
-      {"largest below 0.1", in_file({std::nextafter(0.1, 0.0)}),
-       "   0.100000000000000     \r\n"},
       {"complex", in_file({Item(model::Cplx{50, -3})}),
        " (50.0000000000000,-3.00000000000000)\r\n"},
       {"integer", in_file({45}), "          45\r\n"},
@@ -55,15 +79,28 @@ TEST_F(FreeForm, ItemFormsInAFileRecord) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
-TEST_F(FreeForm, ThreeRealsAndOneOnTheConsole) {
-  write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5});
+// Four reals: three fill a record, the fourth begins the next one; a
+// console record begins with its line end, a file record ends with it.
+TEST_F(FreeForm, ThreeRealsToARecord) {
   const std::string r = "   0.500000000000000     ";
-  EXPECT_EQ(console(), "\r\n" + r + r + r + "\r\n" + r + "\r\n");
-}
-
-TEST_F(FreeForm, ThreeRealsAndOneInAFile) {
-  const std::string r = "   0.500000000000000     ";
-  EXPECT_EQ(in_file({0.5, 0.5, 0.5, 0.5}), r + r + r + "\r\n" + r + "\r\n");
+  struct Case {
+    const char* where;
+    bool console;
+    std::string want;
+  } const cases[] = {
+      {"console", true, "\r\n" + r + r + r + "\r\n" + r + "\r\n"},
+      {"file", false, r + r + r + "\r\n" + r + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    if (c.console) {
+      write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5});
+      got = console();
+    } else {
+      got = in_file({0.5, 0.5, 0.5, 0.5});
+    }
+    EXPECT_EQ(got, c.want) << c.where;
+  }
 }
 
 TEST_F(FreeForm, RecordWidthAtTheBoundary) {

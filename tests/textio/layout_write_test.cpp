@@ -5,6 +5,7 @@
 #include "textio_util.hpp"
 
 #include "textio/harness_hooks.hpp"
+#include "textio/numfmt.hpp"
 #include "textio/records.hpp"
 
 namespace yagi::textio {
@@ -24,46 +25,57 @@ protected:
   }
 };
 
-// The worked examples of fixed-field output, each as the only field of a
-// file record.
-TEST_F(LayoutWrite, WorkedFieldExamples) {
-  struct Case {
-    const char* layout;
+// Fixed fields, each as the formatter fills it and as the only field of a
+// file record written with the layout "(Fw.d)" or "(Iw)": the rounding of
+// halves and near-halves, a zero and a sign dropped when the field is one
+// short, fields too narrow (stars), and digits past the 16th.
+TEST_F(LayoutWrite, FieldAloneAndInAFileRecord) {
+  struct FCase {
+    int w, d;
     double value;
     const char* field;
-  } cases[] = {
-      {"(F8.3)", 0.5, "   0.500"},
-      {"(F4.3)", 0.5, ".500"},
-      {"(F5.3)", -0.5, "-.500"},
-      {"(F4.3)", -0.5, "****"},
-      {"(F8.3)", -0.0004, "   0.000"},
-      {"(F8.3)", -0.0006, "  -0.001"},
-      {"(F5.2)", 0.125, " 0.13"},
-      {"(F5.2)", 2.675, " 2.67"},
-      {"(F3.0)", 2.5, " 3."},
-      {"(F6.0)", -1234.5, "-1235."},
-      {"(F8.3)", 999.9996, "1000.000"},
-      {"(F8.3)", 12345.678, "********"},
-      {"(F9.3)", 10000.0, "10000.000"},
-      {"(F10.5)", 14.175, "  14.17500"},
-      {"(F25.20)", 1.0 / 3.0, "   0.33333333333333330000"},
+  } const fcases[] = {
+      {8, 3, 0.5, "   0.500"},
+      {4, 3, 0.5, ".500"},
+      {5, 3, -0.5, "-.500"},
+      {4, 3, -0.5, "****"},
+      {8, 3, -0.0004, "   0.000"},
+      {8, 3, -0.0006, "  -0.001"},
+      {5, 2, 0.125, " 0.13"},
+      {5, 2, 2.675, " 2.67"},
+      {3, 0, 2.5, " 3."},
+      {6, 0, -1234.5, "-1235."},
+      {8, 3, 999.9996, "1000.000"},
+      {8, 3, 12345.678, "********"},
+      {9, 3, 10000.0, "10000.000"},
+      {10, 5, 14.175, "  14.17500"},
+      {25, 20, 1.0 / 3.0, "   0.33333333333333330000"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(written(c.layout, {c.value}), std::string(c.field) + "\r\n")
-        << c.layout << " " << c.value;
+  for (const FCase& c : fcases) {
+    const std::string layout =
+        "(F" + std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+    std::string field(static_cast<std::size_t>(c.w), '?');
+    format_f(field.data(), c.w, c.d, c.value);
+    EXPECT_EQ(field, c.field) << layout << " " << c.value;
+    EXPECT_EQ(written(layout.c_str(), {c.value}), std::string(c.field) + "\r\n")
+        << layout << " " << c.value;
   }
   struct ICase {
-    const char* layout;
+    int w;
     int value;
     const char* field;
-  } icases[] = {
-      {"(I2)", 5, " 5"},   {"(I2)", -5, "-5"},
-      {"(I2)", -10, "**"}, {"(I2)", 0, " 0"},
-      {"(I12)", 45, "          45"},
+  } const icases[] = {
+      {2, 5, " 5"},   {2, -5, "-5"},
+      {2, -10, "**"}, {2, 0, " 0"},
+      {12, 45, "          45"},
   };
   for (const ICase& c : icases) {
-    EXPECT_EQ(written(c.layout, {c.value}), std::string(c.field) + "\r\n")
-        << c.layout << " " << c.value;
+    const std::string layout = "(I" + std::to_string(c.w) + ")";
+    std::string field(static_cast<std::size_t>(c.w), '?');
+    format_i(field.data(), c.w, c.value);
+    EXPECT_EQ(field, c.field) << layout << " " << c.value;
+    EXPECT_EQ(written(layout.c_str(), {c.value}), std::string(c.field) + "\r\n")
+        << layout << " " << c.value;
   }
 }
 

@@ -159,33 +159,6 @@ TEST(FormatF, EveryVectorLine) {
   EXPECT_EQ(bad, 0);
 }
 
-TEST(FormatF, WorkedExamples) {
-  struct {
-    int w, d;
-    double v;
-    const char* want;
-  } const cases[] = {
-      {8, 3, 0.5, "   0.500"},
-      {4, 3, 0.5, ".500"},
-      {5, 3, -0.5, "-.500"},
-      {4, 3, -0.5, "****"},
-      {8, 3, -0.0004, "   0.000"},
-      {8, 3, -0.0006, "  -0.001"},
-      {5, 2, 0.125, " 0.13"},
-      {5, 2, 2.675, " 2.67"},
-      {3, 0, 2.5, " 3."},
-      {6, 0, -1234.5, "-1235."},
-      {8, 3, 999.9996, "1000.000"},
-      {8, 3, 12345.678, "********"},
-      {9, 3, 10000.0, "10000.000"},
-      {10, 5, 14.175, "  14.17500"},
-      {25, 20, 1.0 / 3.0, "   0.33333333333333330000"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(fmt_f(c.w, c.d, c.v), c.want) << "F" << c.w << "." << c.d
-                                             << " of " << c.v;
-}
-
 TEST(FormatF, SixteenDigitsAndOddValues) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -248,17 +221,15 @@ TEST(FormatF, NearHalvesDecidedOnEveryDigit) {
             "  -0.100000770871328D+031");
 }
 
-TEST(FormatI, Examples) {
+// Integer fields just wide enough for their digits and sign, and one short,
+// up to the widest values (small values: layout_write_test.cpp, with the
+// same fields in file records).
+TEST(FormatI, FieldJustWideEnoughOrOneShort) {
   struct {
     int w;
     long long v;
     const char* want;
   } const cases[] = {
-      {2, 5, " 5"},
-      {2, -5, "-5"},
-      {2, -10, "**"},
-      {2, 0, " 0"},
-      {12, 45, "          45"},
       {3, 100, "100"},
       {3, 1000, "***"},
       {1, -1, "*"},
@@ -283,31 +254,6 @@ TEST(FormatFree, EveryVectorLine) {
                     << "' / '" << got_trim << "', want '" << c.want << "'";
   }
   EXPECT_EQ(bad, 0);
-}
-
-TEST(FormatFree, Examples) {
-  struct {
-    double v;
-    const char* want;
-  } const cases[] = {
-      {0.5, "   0.500000000000000     "},
-      {-0.5, "  -0.500000000000000     "},
-      {123.456, "    123.456000000000     "},
-      {0.0, "   0.000000000000000     "},
-      {-0.0, "   0.000000000000000     "},
-      {1.0e14, "    100000000000000.     "},
-      {-1.0e14, "   -100000000000000.     "},
-      {2.0 / 3.0, "   0.666666666666667     "},
-      {0.05, "   0.500000000000000D-001"},
-      {-0.05, "  -0.500000000000000D-001"},
-      {1.0e15, "   0.100000000000000D+016"},
-      {std::nextafter(0.1, 0.0), "   0.100000000000000     "},
-      // 999999999999999.5 rounds to 10^15: the exponent form.
-      {999999999999999.5, "   0.100000000000000D+016"},
-      {DBL_MAX, "   0.179769313486232D+309"},
-      {-4.9406564584124654e-324, "  -0.494065645841247D-323"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(fmt_free(c.v), c.want) << c.v;
 }
 
 TEST(FormatFree, TrimmedPartsOfAComplexValue) {
