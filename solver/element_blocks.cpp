@@ -14,11 +14,13 @@
 // time with the traps on, so that a fault is reported where the plain fill
 // meets it.
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
 
+#include "model/fpbits.hpp"
 #include "model/limits.hpp"
 #include "solver/element_blocks.hpp"
 #include "solver/kernel.hpp"
@@ -66,7 +68,7 @@ constinit Cplx pair_psi[8 * 8];
 #if defined(__SSE2__)
 // 0 or at least 2^-900 in magnitude: sums of such numbers are 0 or normal.
 inline bool plain_size(double x) {
-  return x == 0.0 || std::fabs(x) >= 0x1p-900;
+  return zero_or_within(x, 0x1p-900, std::numeric_limits<double>::infinity());
 }
 
 // Neither 0 nor normal.
