@@ -1,4 +1,4 @@
-// A double's bits and a test of its magnitude: for the code that keys or
+// A double's bits and tests of its magnitude: for the code that keys or
 // classifies a value by its exact representation (the store of formed
 // blocks, the caches of the pattern, the number fields, which perform no
 // floating-point operation on the value), and for the code that decides
@@ -30,6 +30,13 @@ constexpr std::uint64_t magnitude_bits(double x) {
 inline bool zero_or_within(double x, double lo, double hi) {
   const double a = std::fabs(x);
   return x == 0.0 || (a >= lo && a <= hi);
+}
+
+// True when x is neither 0 nor normal: x != 0 and |x| below the least
+// normal magnitude, 2^-1022. False for NaN (whose ordered comparison with
+// the bound raises the invalid flag, as written out it would).
+inline bool is_subnormal(double x) {
+  return x != 0.0 && std::fabs(x) < 0x1p-1022;
 }
 
 } // namespace yagi::model

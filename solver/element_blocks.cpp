@@ -13,7 +13,6 @@
 // meets a domain that BER tests, the table is formed again one value at a
 // time with the traps on, so that a fault is reported where the plain fill
 // meets it.
-#include <cmath>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -71,11 +70,6 @@ inline bool plain_size(double x) {
   return zero_or_within(x, 0x1p-900, std::numeric_limits<double>::infinity());
 }
 
-// Neither 0 nor normal.
-inline bool subnormal(double x) {
-  return x != 0.0 && std::fabs(x) < 0x1p-1022;
-}
-
 // The kernel table of a pair of unequal elements, two values at a time with
 // the traps held (all exceptions masked, their flags cleared, the state put
 // back after). True when it is the table the fill one value at a time gives
@@ -118,7 +112,7 @@ bool pair_kernels_paired(double zi0, double zj0, double seg, double segj,
   _mm_setcsr(csr);
   if (!ok || raised != 0) return false;
   for (int e = 0; e < nt * nt; ++e)
-    if (subnormal(psi[e].re) || subnormal(psi[e].im)) return false;
+    if (is_subnormal(psi[e].re) || is_subnormal(psi[e].im)) return false;
   return true;
 }
 #endif

@@ -1,5 +1,5 @@
-// The shared numeric helpers: a double's bits and the zero-or-within test
-// at their edges (signed zeros, NaN, infinities, the bounds themselves),
+// The shared numeric helpers: a double's bits and the tests of its
+// magnitude at their edges (signed zeros, NaN, infinities, the bounds themselves),
 // and the decimal digits of whole numbers at the ends of their range.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,19 @@ TEST(FpBits, ZeroOrWithinAtItsEdges) {
   for (const Case& c : cases)
     EXPECT_EQ(zero_or_within(c.x, c.lo, c.hi), c.want)
         << c.x << " in [" << c.lo << ", " << c.hi << "]";
+}
+
+TEST(FpBits, SubnormalIsNeitherZeroNorNormal) {
+  struct Case {
+    double x;
+    bool want;
+  } cases[] = {
+      {0.0, false},         {-0.0, false},
+      {0x1p-1074, true},    {-0x1.ffffffffffffep-1023, true},
+      {0x1p-1022, false},   {-1.0, false},
+      {INF, false},         {NaN, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_subnormal(c.x), c.want) << c.x;
 }
 
 std::string digits_of(unsigned long long u) {
