@@ -17,6 +17,7 @@
 
 #include "bench/bench_antennas.hpp"
 #include "model/blocks.hpp"
+#include "solver/element_blocks.hpp"
 #include "solver/kernel.hpp"
 #include "solver/solver.hpp"
 
@@ -43,14 +44,7 @@ const Case CASES[] = {
 // The kernel constants of a matrix fill at 144.3 MHz.
 solver::BerConst ber_const() {
   bench::set_freq(144.3);
-  const double k = scalrs.wavek;
-  solver::BerConst bc;
-  bc.k = k;
-  bc.c8pi = 0.125 / PI;
-  bc.c4pi = 0.25 / PI;
-  bc.hk2 = k * k / 2.0;
-  bc.hk3 = bc.hk2 * k / 3.0;
-  return bc;
+  return solver::fill_constants(scalrs.wavek).bc;
 }
 
 // One kernel value near the sub-segment (h/R about 0.5: closed form) and one

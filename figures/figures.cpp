@@ -6,6 +6,7 @@
 #include "figures/figures.hpp"
 
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "runend/fault.hpp"
 #include "runend/fpmath.hpp"
 #include "textio/records.hpp"
@@ -54,7 +55,7 @@ void write_dimension_head(int channel) {
   static const textio::Layout DIA(R"(("           ", F6.3))");
   textio::write(channel, FRQ, {scalrs.freq(scalrs.ifr)});
   textio::write(channel, NEL, {scalrs.nelem});
-  textio::write(channel, DIA, {2000.0 * eltab.erad(1)});
+  textio::write(channel, DIA, {2.0 * model::MM_PER_M * eltab.erad(1)});
 }
 
 } // namespace yagi::figures

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cfenv>
-#include <cfloat>
 #include <cmath>
 #include <csetjmp>
 #include <csignal>
@@ -28,6 +27,7 @@
 
 #include "input/inyag.hpp"
 #include "model/blocks.hpp"
+#include "model/fpbits.hpp"
 #include "runend/fault.hpp"
 #include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
@@ -224,7 +224,7 @@ int g_layout = 0;
 // A real that a read produced must be one that a double holds normally.
 void check_real(double v, int k) {
   if (!std::isfinite(v)) problem("read gave a non-finite value %g (item %d)", v, k);
-  else if (v != 0.0 && std::fabs(v) < DBL_MIN)
+  else if (yagi::model::is_subnormal(v))
     problem("read gave a subnormal value %g (item %d)", v, k);
 }
 

@@ -155,9 +155,9 @@ void read_elements() {
 // first, then the division.
 void to_metres(double unitmm) {
   for (int i = 1; i <= scalrs.nelem; ++i) {
-    eltab.epos(i) = unitmm * eltab.epos(i) / 1000.0;
-    eltab.elen(i) = unitmm * eltab.elen(i) / 1000.0;
-    eltab.erad(i) = unitmm * eltab.erad(i) / 1000.0;
+    eltab.epos(i) = unitmm * eltab.epos(i) / model::MM_PER_M;
+    eltab.elen(i) = unitmm * eltab.elen(i) / model::MM_PER_M;
+    eltab.erad(i) = unitmm * eltab.erad(i) / model::MM_PER_M;
   }
 }
 

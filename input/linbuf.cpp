@@ -2,6 +2,7 @@
 // keyword matching, number reading and the one-record input-error message.
 #include "input/linbuf.hpp"
 
+#include "model/decimal.hpp"
 #include "runend/fault.hpp"
 #include "textio/records.hpp"
 
@@ -54,7 +55,7 @@ void getnum(double& x) {
     const char c = linbuf.line(linbuf.ipos);
     if (c == '.') {
       point = true;
-    } else if (c >= '0' && c <= '9') {
+    } else if (model::is_digit(c)) {
       const double d = c - '0';
       if (!point) {
         value = 10.0 * value + d;

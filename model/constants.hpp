@@ -36,6 +36,10 @@ constexpr double FREE_SPACE_OHMS = widened(376.7307f, 376.730712890625);
 // Millimetres per inch, for antenna descriptions given in inches.
 constexpr double MM_PER_INCH = widened(25.4f, 25.399999618530273);
 
+// Millimetres per metre: lengths are read in millimetres (or inches) and
+// kept in metres, and written in millimetres.
+constexpr double MM_PER_M = widened(1000.0f, 1000.0);
+
 // ------------------------------------------------------------ wire model
 
 // Length correction of a wire: S = LENGTH_CORR_BASE/((NSEG+2)(NSEG+1)) +

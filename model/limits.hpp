@@ -10,6 +10,7 @@ constexpr int MAXFED = 32;  // feed table: most feeds, one per antenna
 constexpr int MAXANT = 36;  // stacking layout: offsets of at most 36 antennas
 constexpr int NSEG = 3;     // unknowns (triangular currents) per element
 constexpr int NHALF = 140;  // half the number of pattern angles
+constexpr int NPAT = NHALF + NHALF; // pattern angles (polar; and azimuths)
 constexpr int NPARMX = 39;  // most optimisation parameters
 constexpr int MAXRES = 610; // rows of the residual store
 

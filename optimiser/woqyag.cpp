@@ -7,6 +7,7 @@
 // is always found whole, and a fault while a design is written leaves the
 // one before intact (textio/file_rewrite.hpp).
 #include "model/blocks.hpp"
+#include "model/constants.hpp"
 #include "optimiser/optimiser.hpp"
 #include "figures/figures.hpp"
 #include "textio/file_rewrite.hpp"
@@ -44,16 +45,17 @@ void woqyag() {
   for (int i = 1; i <= nelem; ++i) {
     if (el.erad(i) != diaout) {
       diaout = el.erad(i);
-      textio::write(CH_OUTPUT, L_DIAM, {2000.0 * diaout});
+      textio::write(CH_OUTPUT, L_DIAM, {2.0 * model::MM_PER_M * diaout});
     }
-    textio::write(CH_OUTPUT, L_ELEM, {1000.0 * el.epos(i), 1000.0 * el.elen(i)});
+    textio::write(CH_OUTPUT, L_ELEM,
+                  {model::MM_PER_M * el.epos(i), model::MM_PER_M * el.elen(i)});
   }
 
   // The echo: half lengths, then positions, eight to a record.
   double mm[model::MAXEL];
-  for (int i = 1; i <= nelem; ++i) mm[i - 1] = 1000.0 * el.elen(i);
+  for (int i = 1; i <= nelem; ++i) mm[i - 1] = model::MM_PER_M * el.elen(i);
   textio::write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
-  for (int i = 1; i <= nelem; ++i) mm[i - 1] = 1000.0 * el.epos(i);
+  for (int i = 1; i <= nelem; ++i) mm[i - 1] = model::MM_PER_M * el.epos(i);
   textio::write(CH_CONSOLE, L_ECHO, {Item::reals(mm, nelem)});
 
   const double gdbo = figures::gain_db(model::scalrs.gain);

@@ -44,17 +44,32 @@ inline void fsincos(double x, double& s, double& c) {
 
 inline double cabs(model::Cplx a) { return fsqrt(a.re * a.re + a.im * a.im); }
 
-// (a.re + j a.im) / (b.re + j b.im), Smith's algorithm.
-inline model::Cplx cdiv(model::Cplx a, model::Cplx b) {
-  if (b.re == 0.0 && b.im == 0.0) fault(FaultKind::CdivByZero);
-  if (std::fabs(b.re) >= std::fabs(b.im)) {
-    const double r = b.im / b.re;
-    const double den = b.re + b.im * r;
-    return {(a.re + a.im * r) / den, (a.im - a.re * r) / den};
+// Division by b, Smith's algorithm: the ratio r and the denominator den of
+// b formed once (after the test for a zero divisor), then any number of
+// dividends divided by it, each with the bits of its own division.
+struct SmithDivisor {
+  bool re_major; // |b.re| >= |b.im|
+  double r, den;
+  explicit SmithDivisor(model::Cplx b) {
+    if (b.re == 0.0 && b.im == 0.0) fault(FaultKind::CdivByZero);
+    re_major = std::fabs(b.re) >= std::fabs(b.im);
+    if (re_major) {
+      r = b.im / b.re;
+      den = b.re + b.im * r;
+    } else {
+      r = b.re / b.im;
+      den = b.re * r + b.im;
+    }
   }
-  const double r = b.re / b.im;
-  const double den = b.re * r + b.im;
-  return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
+  model::Cplx divide(model::Cplx a) const {
+    if (re_major) return {(a.re + a.im * r) / den, (a.im - a.re * r) / den};
+    return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
+  }
+};
+
+// (a.re + j a.im) / (b.re + j b.im).
+inline model::Cplx cdiv(model::Cplx a, model::Cplx b) {
+  return SmithDivisor(b).divide(a);
 }
 
 } // namespace yagi::runend

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "model/decimal.hpp"
+
 namespace yagi::runend::detail {
 
 namespace {
@@ -107,17 +109,10 @@ public:
 
   void number(long long v) {
     if (line_ >= 74) newline();
-    char d[24];
-    int n = 0;
-    const bool neg = v < 0;
-    unsigned long long m = neg ? 0ULL - static_cast<unsigned long long>(v)
-                               : static_cast<unsigned long long>(v);
-    do {
-      d[n++] = static_cast<char>('0' + m % 10);
-      m /= 10;
-    } while (m != 0);
-    if (neg) ch('-');
-    while (n > 0) ch(d[--n]);
+    char d[model::MAX_DECIMAL_DIGITS];
+    const int n = model::decimal_digits(model::unsigned_magnitude(v), d);
+    if (v < 0) ch('-');
+    for (int k = 0; k < n; ++k) ch(d[k]);
   }
 
   // A value standing where a number stands (the console's "*").

@@ -10,7 +10,6 @@
 // starts afresh.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "model/cplx.hpp"
@@ -49,10 +48,6 @@ struct BlockStore {
   int count = 0;
 };
 extern BlockStore block_store;
-
-inline std::uint64_t key_bits(double x) {
-  return std::bit_cast<std::uint64_t>(x);
-}
 
 inline std::uint64_t hash_of(const std::uint64_t* key) {
   std::uint64_t h = key[1] * 0x9e37'79b9'7f4a'7c15ULL;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "model/blocks.hpp"
-#include "model/constants.hpp"
+#include "model/fpbits.hpp"
 #include "solver/block_store.hpp"
 #include "solver/element_blocks.hpp"
 #include "solver/solver.hpp"
@@ -19,23 +19,6 @@
 namespace yagi::solver {
 
 using namespace yagi::model;
-
-namespace {
-
-FillConst fill_constants(double k) {
-  const double eta = FREE_SPACE_OHMS;
-  FillConst fc;
-  fc.bc.k = k;
-  fc.bc.c8pi = 0.125 / PI;
-  fc.bc.c4pi = 0.25 / PI;
-  fc.zfa = Cplx{0.0, k * eta};    // j k ETA
-  fc.zfphi = Cplx{0.0, -eta / k}; // -j ETA / k
-  fc.bc.hk2 = k * k / 2.0;
-  fc.bc.hk3 = fc.bc.hk2 * k / 3.0;
-  return fc;
-}
-
-} // namespace
 
 void calz() {
   runend::RoutineScope scope("CALZ");
@@ -56,13 +39,13 @@ void calz() {
 
   open_block_store();
   std::uint64_t key[KEY_WORDS];
-  key[0] = key_bits(k);
+  key[0] = bits_of(k);
   for (int i = 1; i <= nelt; ++i) {
     const double dli = eltab.dlseg(i);
     const double arad = eltab.erad(i);
     const double seg = 4.0 * dli;
-    key[1] = key_bits(dli);
-    key[2] = key_bits(arad);
+    key[1] = bits_of(dli);
+    key[2] = bits_of(arad);
 
     // Diagonal block, lower triangle.
     key[3] = key[4] = key[5] = key[6] = SELF_TAG;
@@ -95,10 +78,10 @@ void calz() {
       const double segj = 4.0 * dlj;
       const double zi0 = eltab.xoff(i) - (NSEG + 0.5) * seg;
       const double zj0 = eltab.xoff(j2) - (NSEG + 0.5) * segj;
-      key[3] = key_bits(dlj);
-      key[4] = key_bits(rho2);
-      key[5] = key_bits(zi0);
-      key[6] = key_bits(zj0);
+      key[3] = bits_of(dlj);
+      key[4] = bits_of(rho2);
+      key[5] = bits_of(zi0);
+      key[6] = bits_of(zj0);
       h = hash_of(key);
       const Cplx* pv = find_block(key, h, slot);
       if (pv == nullptr) {

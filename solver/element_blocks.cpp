@@ -13,12 +13,13 @@
 // meets a domain that BER tests, the table is formed again one value at a
 // time with the traps on, so that a fault is reported where the plain fill
 // meets it.
-#include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
 
+#include "model/fpbits.hpp"
 #include "model/limits.hpp"
 #include "solver/element_blocks.hpp"
 #include "solver/kernel.hpp"
@@ -66,12 +67,7 @@ constinit Cplx pair_psi[8 * 8];
 #if defined(__SSE2__)
 // 0 or at least 2^-900 in magnitude: sums of such numbers are 0 or normal.
 inline bool plain_size(double x) {
-  return x == 0.0 || std::fabs(x) >= 0x1p-900;
-}
-
-// Neither 0 nor normal.
-inline bool subnormal(double x) {
-  return x != 0.0 && std::fabs(x) < 0x1p-1022;
+  return zero_or_within(x, 0x1p-900, std::numeric_limits<double>::infinity());
 }
 
 // The kernel table of a pair of unequal elements, two values at a time with
@@ -116,7 +112,7 @@ bool pair_kernels_paired(double zi0, double zj0, double seg, double segj,
   _mm_setcsr(csr);
   if (!ok || raised != 0) return false;
   for (int e = 0; e < nt * nt; ++e)
-    if (subnormal(psi[e].re) || subnormal(psi[e].im)) return false;
+    if (is_subnormal(psi[e].re) || is_subnormal(psi[e].im)) return false;
   return true;
 }
 #endif

@@ -13,8 +13,6 @@
 // the element-by-element pass meets it: from the first element whose
 // weighted currents or phase factors leave the safe bounds on, the sums go
 // on element by element as written.
-#include <bit>
-#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -22,6 +20,7 @@
 #endif
 
 #include "model/blocks.hpp"
+#include "model/fpbits.hpp"
 #include "solver/farfield.hpp"
 #include "runend/fault.hpp"
 #include "runend/fpmath.hpp"
@@ -60,15 +59,15 @@ constinit Phases phases[MAXEL];
 // x is not 0 and below 2^-500 in magnitude: the bits of |x| less one lie
 // below those of 2^-500 less one (those of 0 wrap round).
 inline bool tiny_factor(double x) {
-  constexpr std::uint64_t LIMIT = std::bit_cast<std::uint64_t>(0x1p-500) - 1;
-  return (std::bit_cast<std::uint64_t>(x) & 0x7fff'ffff'ffff'ffffULL) - 1 < LIMIT;
+  constexpr std::uint64_t LIMIT = bits_of(0x1p-500) - 1;
+  return magnitude_bits(x) - 1 < LIMIT;
 }
 
 const Phases& phases_of(const DirGrid& g, int i, double epos,
                         double wavek) {
   Phases& p = phases[i - 1];
-  const std::uint64_t eb = std::bit_cast<std::uint64_t>(epos);
-  const std::uint64_t wb = std::bit_cast<std::uint64_t>(wavek);
+  const std::uint64_t eb = bits_of(epos);
+  const std::uint64_t wb = bits_of(wavek);
   if (p.valid && p.epos == eb && p.wavek == wb) return p;
   p.valid = false;
   bool tiny = false;
@@ -91,10 +90,7 @@ constinit FarSums sums;
 // 2^-900, all multiples of 2^-952, and so is every sum of them: no term or
 // partial sum is below the normal range; none can overflow either (at most
 // 270 terms each below 2^400), and none is invalid.
-inline bool harmless(double x) {
-  const double a = std::fabs(x);
-  return x == 0.0 || (a >= 0x1p-400 && a <= 0x1p400);
-}
+inline bool harmless(double x) { return zero_or_within(x, 0x1p-400, 0x1p400); }
 
 // The sums of every direction over the elements [0, nfast) with currents
 // w, direction by direction.

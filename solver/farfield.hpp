@@ -7,8 +7,7 @@
 
 namespace yagi::solver {
 
-constexpr int NPAT = model::NHALF + model::NHALF; // polar angles of the pattern
-constexpr int NDIR = NPAT + 2; // +1, -1, then the polar angles
+constexpr int NDIR = model::NPAT + 2; // +1, -1, then the polar angles
 
 // Direction cosines: +1 and -1 set exactly, then cos THETA of the grid
 // midpoints formed by repeated addition as PATT forms them.

@@ -87,27 +87,6 @@ bool have_avx() {
 }
 #endif
 
-// t / piv by Smith's algorithm, with the ratio and denominator formed once.
-struct Divisor {
-  bool re_major;
-  double r, den;
-  explicit Divisor(Cplx b) {
-    if (b.re == 0.0 && b.im == 0.0) runend::fault(runend::FaultKind::CdivByZero);
-    re_major = std::fabs(b.re) >= std::fabs(b.im);
-    if (re_major) {
-      r = b.im / b.re;
-      den = b.re + b.im * r;
-    } else {
-      r = b.re / b.im;
-      den = b.re * r + b.im;
-    }
-  }
-  Cplx divide(Cplx a) const {
-    if (re_major) return {(a.re + a.im * r) / den, (a.im - a.re * r) / den};
-    return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
-  }
-};
-
 } // namespace
 
 void lineq() {
@@ -137,7 +116,7 @@ void lineq() {
 
     // Row exchange and scaling of the pivot row in one pass.
     const Cplx piv = zmat(p, k);
-    const Divisor dv(piv);
+    const runend::SmithDivisor dv(piv);
     for (int j = 1; j <= n; ++j) {
       Cplx* const cj = zmat_col(j);
       const Cplx t = cj[p - 1];

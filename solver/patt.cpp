@@ -86,7 +86,7 @@ double pattern(const DirGrid& grid, const FarSums& fs) {
   scalrs.bfrat = fs.abs[1] * fs.abs[1] / fnorm;
   fnorm = runend::fsqrt(fnorm * scalrs.eff) * patres.wpat(0);
 
-  scalrs.npts = NHALF + NHALF;
+  scalrs.npts = NPAT;
   const int npts = scalrs.npts;
   double psum = 0.0;
   for (int i = 1; i <= npts; ++i) {

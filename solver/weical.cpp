@@ -22,10 +22,11 @@
 // them once. KD is left out of the comparison only where its products with
 // the grid's sines and cosines can neither overflow nor underflow.
 #include <algorithm>
-#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "model/blocks.hpp"
+#include "model/fpbits.hpp"
 #include "solver/solver.hpp"
 #include "runend/fault.hpp"
 #include "runend/fpmath.hpp"
@@ -36,20 +37,16 @@ using namespace yagi::model;
 
 namespace {
 
-constexpr int N2 = NHALF + NHALF;
-
 struct LastWeights {
   bool valid = false;
   int nant = 0;
   bool offsets = false; // some offset is not zero
   std::uint64_t kd = 0;
   std::uint64_t xant[MAXANT]{}, yant[MAXANT]{};
-  double wpat[N2 + 1]{};
+  double wpat[NPAT + 1]{};
   double theta = 0, phi = 0;
 };
 constinit LastWeights last;
-
-inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 // True when KD's products with the grid's sines and cosines (none below
 // 0.005 in magnitude) can neither overflow nor underflow.
@@ -89,10 +86,10 @@ bool same_inputs(int nant, int nuse, const double* xant, const double* yant,
                  double kd, bool offsets) {
   if (!last.valid || last.nant != nant || last.offsets != offsets) return false;
   for (int k = 0; k < nuse; ++k)
-    if (last.xant[k] != bits(xant[k]) || last.yant[k] != bits(yant[k]))
+    if (last.xant[k] != bits_of(xant[k]) || last.yant[k] != bits_of(yant[k]))
       return false;
-  if (offsets) return last.kd == bits(kd);
-  return last.kd == bits(kd) || harmless_kd(kd);
+  if (offsets) return last.kd == bits_of(kd);
+  return last.kd == bits_of(kd) || harmless_kd(kd);
 }
 
 } // namespace
@@ -100,7 +97,7 @@ bool same_inputs(int nant, int nuse, const double* xant, const double* yant,
 void weical() {
   runend::RoutineScope scope("WEICAL");
   const double kd = layout.dist * scalrs.wavek;
-  const double dth = PI / N2;
+  const double dth = PI / NPAT;
   const double th0 = -dth / 2.0;
 
   // The layout holds the offsets of at most MAXANT antennas.
@@ -113,16 +110,16 @@ void weical() {
   for (int k = 0; k < nuse; ++k)
     offsets = offsets || xant[k] != 0.0 || yant[k] != 0.0;
   if (same_inputs(nant, nuse, xant, yant, kd, offsets)) {
-    for (int i = 0; i <= N2; ++i) patres.wpat(i) = last.wpat[i];
+    for (int i = 0; i <= NPAT; ++i) patres.wpat(i) = last.wpat[i];
     scalrs.theta = last.theta;
     scalrs.phi = last.phi;
     return;
   }
   last.valid = false;
 
-  double cosph[N2], sinph[N2];
+  double cosph[NPAT], sinph[NPAT];
   double phi = th0;
-  for (int j = 0; j < N2; ++j) {
+  for (int j = 0; j < NPAT; ++j) {
     phi = phi + dth;
     runend::fsincos(phi, sinph[j], cosph[j]);
   }
@@ -135,12 +132,12 @@ void weical() {
   if (!in_phase) find_twins(nuse, xant, yant, twins);
 
   double theta = th0;
-  for (int i = 1; i <= N2; ++i) {
+  for (int i = 1; i <= NPAT; ++i) {
     theta = theta + dth;
     const double sinth = runend::fsin(theta);
     const double kds = kd * sinth;
     double sum = 0.0;
-    for (int j = 0; j < N2; ++j) {
+    for (int j = 0; j < NPAT; ++j) {
       const double u = sinth * cosph[j];
       double af2 = af2_in_phase;
       if (!in_phase) {
@@ -176,18 +173,18 @@ void weical() {
     }
     patres.wpat(i) = runend::fsqrt(sum * sinth);
   }
-  patres.wpat(0) = runend::fsqrt(static_cast<double>(N2) * nant * nant);
+  patres.wpat(0) = runend::fsqrt(static_cast<double>(NPAT) * nant * nant);
   scalrs.theta = theta;
   scalrs.phi = phi;
 
   last.nant = nant;
   last.offsets = offsets;
-  last.kd = bits(kd);
+  last.kd = bits_of(kd);
   for (int k = 0; k < nuse; ++k) {
-    last.xant[k] = bits(xant[k]);
-    last.yant[k] = bits(yant[k]);
+    last.xant[k] = bits_of(xant[k]);
+    last.yant[k] = bits_of(yant[k]);
   }
-  for (int i = 0; i <= N2; ++i) last.wpat[i] = patres.wpat(i);
+  for (int i = 0; i <= NPAT; ++i) last.wpat[i] = patres.wpat(i);
   last.theta = theta;
   last.phi = phi;
   last.valid = true;

@@ -9,13 +9,9 @@
 
 #include <string>
 
+#include "model/decimal.hpp"
+
 namespace yagi::textio {
-
-namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-} // namespace
 
 // Reads the notation element by element into the layout.
 class Layout::Parser {
@@ -78,10 +74,10 @@ private:
 
   // An unsigned number of at most three digits, 0..255.
   int number(const char* what) {
-    if (at_end() || !is_digit(s_[p_])) malformed(what);
+    if (at_end() || !model::is_digit(s_[p_])) malformed(what);
     int v = 0;
     int digits = 0;
-    while (!at_end() && is_digit(s_[p_])) {
+    while (!at_end() && model::is_digit(s_[p_])) {
       v = v * 10 + (s_[p_] - '0');
       ++p_;
       if (++digits > 3 || v > 255) malformed("number above 255");
@@ -122,7 +118,7 @@ private:
   // A data descriptor with its repeat count.
   void field() {
     int repeat = 1;
-    if (is_digit(s_[p_])) {
+    if (model::is_digit(s_[p_])) {
       repeat = number("repeat count");
       if (repeat < 1) malformed("repeat count 0");
       skip_blanks();
@@ -141,7 +137,7 @@ private:
       e.d = static_cast<std::uint8_t>(number("decimals of F"));
     } else if (d == 'A') {
       e.op = Op::A;
-      if (!at_end() && is_digit(s_[p_])) e.w = width("width of A");
+      if (!at_end() && model::is_digit(s_[p_])) e.w = width("width of A");
     } else {
       malformed("unknown descriptor");
     }

@@ -20,9 +20,11 @@
 // arises for any field.
 #include "textio/numfmt.hpp"
 
-#include <bit>
 #include <charconv>
 #include <cstdint>
+
+#include "model/decimal.hpp"
+#include "model/fpbits.hpp"
 
 namespace yagi::textio {
 
@@ -30,8 +32,6 @@ namespace {
 
 constexpr int MAX_CHARS = 30;   // sign and digits of the number or exponent
 constexpr int MAX_EXPONENT = 32767;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 NumResult bad(int index) {
   NumResult r;
@@ -78,7 +78,7 @@ int scan_whole(std::string_view f, int i, long long cap, Whole& w) {
       if (++w.chars > MAX_CHARS) return i;
       continue;
     }
-    if (!is_digit(c)) return i;
+    if (!model::is_digit(c)) return i;
     if (++w.chars > MAX_CHARS) return i;
     ++w.digits;
     if (!w.above) {
@@ -118,7 +118,7 @@ bool scan_mantissa(std::string_view f, int& i, Mantissa& m) {
       m.have_point = true;
       continue;
     }
-    if (!is_digit(c)) return true; // exponent or a refused character
+    if (!model::is_digit(c)) return true; // exponent or a refused character
     if (++m.chars > MAX_CHARS) return false;
     ++m.digits;
     if (m.have_point) ++m.after_point;
@@ -169,8 +169,7 @@ NumResult to_double(const Mantissa& m, long long scale) {
   const auto res = std::from_chars(buf, buf + k, v, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range)
     return range(lead > 0 ? NumStatus::Overflow : NumStatus::Underflow);
-  const std::uint64_t mag =
-      std::bit_cast<std::uint64_t>(v) & 0x7fffffffffffffffULL;
+  const std::uint64_t mag = model::magnitude_bits(v);
   if ((mag >> 52) == 0x7ff) return range(NumStatus::Overflow);
   if ((mag >> 52) == 0) return range(NumStatus::Underflow); // zero or subnormal
   r.value = v;

@@ -18,6 +18,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/decimal.hpp"
+#include "model/fpbits.hpp"
+
 namespace yagi::textio {
 
 namespace {
@@ -30,17 +33,15 @@ constexpr int EXACT_DIGITS = 770;
 enum class Kind { Zero, Finite, NotFinite };
 
 Kind classify(double v, bool& negative) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  negative = (bits >> 63) != 0;
-  const std::uint64_t mag = bits & 0x7fffffffffffffffULL;
+  negative = (model::bits_of(v) & model::SIGN_BIT) != 0;
+  const std::uint64_t mag = model::magnitude_bits(v);
   if (mag == 0) return Kind::Zero;
   if ((mag >> 52) == 0x7ff) return Kind::NotFinite;
   return Kind::Finite;
 }
 
 double magnitude(double v) {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) &
-                               0x7fffffffffffffffULL);
+  return std::bit_cast<double>(model::magnitude_bits(v));
 }
 
 // Decimal digits of a positive finite value: value ~ 0.d0 d1 d2 ... * 10^(p+1),
@@ -55,7 +56,7 @@ struct Digits {
 
 // ax (> 0, finite) as m * 2^e exactly, m a whole number below 2^53.
 void split_binary(double ax, std::uint64_t& m, int& e) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
+  const std::uint64_t bits = model::bits_of(ax);
   const int be = static_cast<int>(bits >> 52);
   m = bits & 0xfffffffffffffULL;
   if (be == 0) {
@@ -225,15 +226,8 @@ bool round_scaled(double ax, int d, std::uint64_t& q) {
 // The kept digits of q (at most 20), as round_at gives them for the
 // rounding position -d: nk 0 when q is 0.
 void scaled_digits(std::uint64_t q, int d, char* kept, int& nk, int& top) {
-  char rev[20];
-  int n = 0;
-  while (q != 0) {
-    rev[n++] = static_cast<char>('0' + q % 10);
-    q /= 10;
-  }
-  for (int i = 0; i < n; ++i) kept[i] = rev[n - 1 - i];
-  nk = n;
-  top = n - 1 - d;
+  nk = q == 0 ? 0 : model::decimal_digits(q, kept);
+  top = nk - 1 - d;
 }
 
 void fill(char* out, int w, char c) {
@@ -245,15 +239,8 @@ void fill(char* out, int w, char c) {
 void format_i(char* out, int w, long long v) {
   if (w <= 0) return;
   const bool neg = v < 0;
-  unsigned long long u =
-      neg ? 0ULL - static_cast<unsigned long long>(v)
-          : static_cast<unsigned long long>(v);
-  char dig[24];
-  int n = 0;
-  do {
-    dig[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  char dig[model::MAX_DECIMAL_DIGITS];
+  const int n = model::decimal_digits(model::unsigned_magnitude(v), dig);
   const int len = n + (neg ? 1 : 0);
   if (len > w) {
     fill(out, w, '*');
@@ -262,7 +249,7 @@ void format_i(char* out, int w, long long v) {
   fill(out, w - len, ' ');
   char* q = out + (w - len);
   if (neg) *q++ = '-';
-  while (n > 0) *q++ = dig[--n];
+  for (int i = 0; i < n; ++i) *q++ = dig[i];
 }
 
 void format_f(char* out, int w, int d, double v) {

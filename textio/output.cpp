@@ -4,6 +4,7 @@
 // output file written over from its start from its first record on, and
 // the buffers written out (the console at the end of every record).
 #include "textio/channel_state.hpp"
+#include "textio/records.hpp"
 
 #include <cstring>
 #include <fcntl.h>
@@ -124,8 +125,8 @@ void end_record(Channel& c, int unit) {
 }
 
 void put_raw_console(const char* s, int n) {
-  Channel& c = out_channel(6);
-  if (c.used + n > BUF_SIZE) flush_channel(c, 6, nullptr);
+  Channel& c = out_channel(CH_CONSOLE);
+  if (c.used + n > BUF_SIZE) flush_channel(c, CH_CONSOLE, nullptr);
   if (c.used + n <= BUF_SIZE) {
     std::memcpy(c.out + c.used, s, n);
     c.used += n;

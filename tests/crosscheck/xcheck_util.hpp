@@ -7,20 +7,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "model/blocks.hpp"
+#include "model/fpbits.hpp"
 #include "textio/harness_hooks.hpp"
 #include "ref_solver.hpp"
 
 namespace xcheck {
 
-inline std::uint64_t bits(double x) {
-  std::uint64_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
+inline std::uint64_t bits(double x) { return yagi::model::bits_of(x); }
 
 inline bool same(double a, double b) { return bits(a) == bits(b); }
 inline bool same(Cplx a, Cplx b) { return same(a.re, b.re) && same(a.im, b.im); }
