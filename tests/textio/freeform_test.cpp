@@ -56,9 +56,8 @@ TEST_F(FreeForm, ItemFormsInAFileRecord) {
 }
 
 TEST_F(FreeForm, ThreeRealsAndOneOnTheConsole) {
-  write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5});
   const std::string r = "   0.500000000000000     ";
-  EXPECT_EQ(console(), "\r\n" + r + r + r + "\r\n" + r + "\r\n");
+  EXPECT_EQ(console([] { write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5}); }), "\r\n" + r + r + r + "\r\n" + r + "\r\n");
 }
 
 TEST_F(FreeForm, ThreeRealsAndOneInAFile) {
@@ -83,11 +82,13 @@ TEST_F(FreeForm, RecordWidthAtTheBoundary) {
             a26 + "\r\n (1.00000000000000,1.00000000000000)\r\n");
 
   // Console: the control blank is column 1, so 80 characters are shown.
-  write_free(CH_CONSOLE, {Item::text(a55), Item::text(t25)});
-  write_free(CH_CONSOLE, {Item::text(a56), Item::text(t25)});
-  write_free(CH_CONSOLE, {Item::text(a100), Item::text("x")});
-  EXPECT_EQ(console(), "\r\n" + a55 + t25 + "\r\n" + a56 + "\r\n" + t25 + "\r\n" +
-                           a100 + "\r\nx\r\n");
+  EXPECT_EQ(console([&] {
+              write_free(CH_CONSOLE, {Item::text(a55), Item::text(t25)});
+              write_free(CH_CONSOLE, {Item::text(a56), Item::text(t25)});
+              write_free(CH_CONSOLE, {Item::text(a100), Item::text("x")});
+            }),
+            "\r\n" + a55 + t25 + "\r\n" + a56 + "\r\n" + t25 + "\r\n" + a100 +
+                "\r\nx\r\n");
 }
 
 TEST_F(FreeForm, RunsOfItems) {
