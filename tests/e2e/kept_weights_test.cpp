@@ -14,9 +14,10 @@ namespace {
 
 // One antenna without offsets, swept from -1E-300 m in steps of 9.999E-301 m
 // (the sweep-underflow fixture, mode 2). The first distance forms the
-// weights; the second one's KD is so small that its products with the
-// grid's sines and cosines underflow, so the kept weights may not serve it:
-// forming them anew ends the run there, in WEICAL, with its single row.
+// weights; at the second, about -1E-304 m, KD is so small that its products
+// with the grid's sines and cosines may underflow, so the kept weights may
+// not serve it: forming them anew underflows and ends the run there, in
+// WEICAL, after the first distance's row alone.
 TEST(KeptWeights, DistanceWhoseProductsUnderflowFormsThemAnew) {
   RunDir d("sweep-underflow");
   const Result r = d.run(60);

@@ -80,8 +80,8 @@ TEST_F(Report, LayoutOfFileFaults) {
        "\r\nEnd of file, File=" + n60 + "\r\n, Unit=5, Record=1, Position=0 in INYAG" +
            "\r\nCalled by RUV\r\n"},
       // One character more, counted with a blank before it, would reach column
-      // 80: the name begins the next line, and the record number moves on
-      // from column 78.
+      // 80: the name begins the next line, and the record number, after
+      // " Record=" ends in column 78, begins the one after.
       {"name to a new line at column 80", details(FaultKind::EndOfFile, n61, 5, 1, 0),
        {"RUV", "INYAG"},
        "\r\nEnd of file, File=\r\n" + n61 + ", Unit=5, Record=\r\n1, Position=0 in INYAG" +

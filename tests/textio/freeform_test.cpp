@@ -57,7 +57,8 @@ TEST_F(FreeForm, ItemFormsInAFileRecord) {
 
 TEST_F(FreeForm, ThreeRealsAndOneOnTheConsole) {
   const std::string r = "   0.500000000000000     ";
-  EXPECT_EQ(console([] { write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5}); }), "\r\n" + r + r + r + "\r\n" + r + "\r\n");
+  EXPECT_EQ(console([] { write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5}); }),
+            "\r\n" + r + r + r + "\r\n" + r + "\r\n");
 }
 
 TEST_F(FreeForm, ThreeRealsAndOneInAFile) {
