@@ -38,6 +38,7 @@
 #include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 #include "xcheck_util.hpp"
+#include "support/console.hpp"
 #include "support/temp_root.hpp"
 
 namespace xcheck {
@@ -148,7 +149,6 @@ protected:
   }
   void TearDown() override {
     t::close_all();
-    t::set_console_fd(1);
     fs::current_path(old_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -159,11 +159,10 @@ protected:
   // Reads the input through the program's reader (its echo thrown away)
   // and runs the reference driver; returns its console bytes.
   std::string reference(Driver& drv) {
-    const int junk = ::open("ECHO.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    t::set_console_fd(junk);
-    yagi::input::inyag();
-    t::close_all();
-    ::close(junk);
+    (void)support::console_output([] {
+      yagi::input::inyag();
+      t::close_all();
+    });
     Design& d = drv.d;
     d.nelem = m::scalrs.nelem;
     d.epos.assign(d.nelem + 1, 0);
@@ -186,14 +185,13 @@ protected:
     drv.w = {m::weight.effwei, m::weight.zwei, m::weight.bkwei, m::weight.xzwei, m::weight.znom};
     m::reset_blocks();
 
-    const int fd = ::open("REF.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    t::set_console_fd(fd);
-    const Driver::End end = drv.run(100000);
-    t::close_all();
-    t::set_console_fd(1);
-    ::close(fd);
+    Driver::End end{};
+    const std::string out = support::console_output([&] {
+      end = drv.run(100000);
+      t::close_all();
+    });
     EXPECT_EQ(end, Driver::End::Stop);
-    return slurp("REF.OUT");
+    return out;
   }
 
   // Runs the program's optimiser in a child process; returns its console

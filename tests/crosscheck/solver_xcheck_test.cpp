@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -30,6 +29,7 @@
 #include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
 #include "xcheck_util.hpp"
+#include "support/console.hpp"
 #include "support/temp_root.hpp"
 
 namespace xcheck {
@@ -299,15 +299,17 @@ TEST(PatternTableXcheck, TableGivesTheReferenceRecords) {
   ASSERT_NE(::getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(::chdir(tmpl.c_str()), 0);
   t::close_all();
-  const int con = ::open("CONSOLE.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  t::set_console_fd(con);
   const Design d = cases()[4].d; // the stack of two
   load(d);
   m::weight.mode = 3;
-  t::open(t::CH_OUTPUT, "PATTERN.DAT", false);
-  s::weical();
-  s::yagber();
-  t::close(t::CH_OUTPUT);
+  // The table's console copy is not compared here.
+  (void)support::console_output([] {
+    t::open(t::CH_OUTPUT, "PATTERN.DAT", false);
+    s::weical();
+    s::yagber();
+    t::close(t::CH_OUTPUT);
+    t::close_all();
+  });
 
   Analysis a;
   analyse(d, weights(d), a);
@@ -323,8 +325,6 @@ TEST(PatternTableXcheck, TableGivesTheReferenceRecords) {
     t::write(t::CH_OUTPUT, L, {angdeg, cumpct});
   }
   t::close_all();
-  t::set_console_fd(1);
-  ::close(con);
   const std::string prog = slurp("PATTERN.DAT"), ref = slurp("REF.DAT");
   EXPECT_EQ(prog, ref);
   EXPECT_EQ(ref.size(), 280u * 20u);

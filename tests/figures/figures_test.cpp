@@ -11,6 +11,7 @@
 
 #include "figures/figures.hpp"
 #include "model/blocks.hpp"
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
 #include "runend/fault.hpp"
@@ -145,10 +146,8 @@ TEST_F(Records, SummaryRecordInAFile) {
 
 TEST_F(Records, SummaryRecordOnTheConsoleShowsFromTheEqualsSign) {
   set_summary(6.123, 0.012345, 0.987654, 28.123, -3.456);
-  ::testing::internal::CaptureStdout();
-  figures::write_summary(textio::CH_CONSOLE, figures::gain_db(6.123));
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = support::console_output(
+      [] { figures::write_summary(textio::CH_CONSOLE, figures::gain_db(6.123)); });
   EXPECT_EQ(out,
             "\r\n=  6.123 ( 7.870dB)   F/B=0.012345  EFF= 0.987654%  Z=  "
             "28.123  -3.456");

@@ -1,5 +1,5 @@
 // Test harness of the reader: a scratch directory per test holding the input
-// files, the console captured into a file, and runs that end the process
+// files, the console of a run that returns captured, and runs that end the process
 // (stops and faults) made in a death-test child whose console and error
 // report are left in files of the scratch directory for the test to read.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include "input/inyag.hpp"
 #include "model/blocks.hpp"
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "support/redirect.hpp"
 #include "support/scratch.hpp"
@@ -84,20 +85,21 @@ protected:
 
   // Runs the reader in this process; returns the console bytes it wrote.
   std::string run_returning() {
-    {
-      const support::Redirect console("console.cap");
-      // A run that ends here instead of returning must fail the test, not
-      // end the test program with its status.
+    // A run that ends here instead of returning must fail the test, not
+    // end the test program with its status.
+    std::optional<int> ended;
+    const std::string out = support::console_output([&] {
       runend::set_exit_hook(+[](int status) { throw RunEnded{status}; });
       try {
         runend::RoutineScope ruv("RUV");
         inyag();
       } catch (const RunEnded& e) {
-        ADD_FAILURE() << "the reader ended the run with status " << e.status;
+        ended = e.status;
       }
       runend::set_exit_hook(nullptr);
-    }
-    return slurp("console.cap");
+    });
+    if (ended) ADD_FAILURE() << "the reader ended the run with status " << *ended;
+    return out;
   }
 
   // Child side of a run that ends the process: console and report go to

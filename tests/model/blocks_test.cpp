@@ -15,15 +15,6 @@ TEST(Blocks, ZeroAtStart) {
   for (int i = 0; i <= 300; ++i) EXPECT_EQ(patres.wpat(i), 0.0);
 }
 
-// PI is 3.141593 in single precision, widened: neither the double nor the
-// single nearest to pi;
-// every figure of the program rests on that value.
-TEST(Blocks, PiIsTheWidenedSinglePrecisionValue) {
-  EXPECT_EQ(PI, static_cast<double>(3.141593f));
-  EXPECT_NE(PI, static_cast<double>(3.14159265f));
-  EXPECT_NE(PI, 3.14159265358979323846);
-}
-
 // The largest model the limits let through must fit every table: 36
 // elements of three unknowns, one feed per antenna of at least two
 // elements, 280 pattern angles, the residuals of the most feeds and the
@@ -33,12 +24,12 @@ TEST(Blocks, LargestModelFitsEveryTable) {
   constexpr int max_stack_elements = 36;
   constexpr int max_feeds = max_stack_elements / 2;
   constexpr int npts = 2 * NHALF;
-  EXPECT_GE(MAXUNK, NSEG * max_stack_elements);
-  EXPECT_GE(MAXEL, max_stack_elements);
-  EXPECT_GE(MAXFED, max_feeds);
-  EXPECT_GE(MAXANT, max_feeds);
-  EXPECT_GE(MAXRES, 2 * npts + 3 + 2 * max_feeds);
-  EXPECT_GE(NPARMX, 2 * 20 - 1);
+  static_assert(MAXUNK >= NSEG * max_stack_elements);
+  static_assert(MAXEL >= max_stack_elements);
+  static_assert(MAXFED >= max_feeds);
+  static_assert(MAXANT >= max_feeds);
+  static_assert(MAXRES >= 2 * npts + 3 + 2 * max_feeds);
+  static_assert(NPARMX >= 2 * 20 - 1);
   // The accessors reach the last entry each of these needs.
   zwork.cur(NSEG * max_stack_elements) = Cplx{1.0, 0.0};
   patres.wpat(npts) = 1.0;

@@ -14,6 +14,7 @@
 #include "optimiser/optimiser.hpp"
 #include "optimiser/optwrk.hpp"
 #include "runend/fault.hpp"
+#include "support/console.hpp"
 
 using namespace yagi::optimiser;
 
@@ -65,9 +66,7 @@ TEST(Llsq, ZeroMatrixReportsAndLeavesEverythingElse) {
     optwrk.xsol(i) = 10.0 * i;
     optwrk.qrwork(i) = 7.0;
   }
-  testing::internal::CaptureStdout();
-  llsq(3);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = support::console_output([] { llsq(3); });
   EXPECT_EQ(out, "\r\n MATRIX IS ZERO");
   for (int i = 1; i <= 3; ++i) {
     EXPECT_EQ(optwrk.atr(i), i);
@@ -82,9 +81,7 @@ TEST(Llsq, OrderZeroReportsAndWritesNothing) {
   clear_work();
   optwrk.xsol(1) = 5.0;
   optwrk.kpiv(1) = 9;
-  testing::internal::CaptureStdout();
-  llsq(0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = support::console_output([] { llsq(0); });
   EXPECT_EQ(out, "\r\n MATRIX IS ZERO");
   EXPECT_EQ(optwrk.xsol(1), 5.0);
   EXPECT_EQ(optwrk.kpiv(1), 9);

@@ -12,6 +12,7 @@
 #include "optimiser/optimiser.hpp"
 #include "runend/fault.hpp"
 #include "runend/fpmath.hpp"
+#include "support/console.hpp"
 #include "textio/harness_hooks.hpp"
 
 using namespace yagi::model;
@@ -130,12 +131,8 @@ TEST(Movres, ProgressLineOnlyWhenAsked) {
   scalrs.niter = 2;
   scalrs.alamb = 9.999999747378752E-05;
   double rvec[MAXRES];
-  testing::internal::CaptureStdout();
-  movres(rvec, 0, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  testing::internal::CaptureStdout();
-  movres(rvec, 0, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(support::console_output([&] { movres(rvec, 0, 0); }), "");
+  EXPECT_EQ(support::console_output([&] { movres(rvec, 0, 1); }),
             "\r\n 3: 0.999038 G= 6.9897dB E=97.000% Z= 48.123 -3.456 "
             "F/B=14.0dB  2 0.0001000");
 }
@@ -175,9 +172,7 @@ TEST(Movres, ProgressLineFieldsAtAndBeyondTheirWidths) {
     scalrs.niter = c.niter;
     scalrs.alamb = c.alamb;
     double rvec[MAXRES];
-    testing::internal::CaptureStdout();
-    movres(rvec, 0, 1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = support::console_output([&] { movres(rvec, 0, 1); });
     ASSERT_EQ(out.size(), 2u + 75u) << out;
     std::string want = std::string("\r\n") + c.shown;
     // The merit's digits depend on the whole residual vector: take them

@@ -25,6 +25,7 @@
 
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "support/program.hpp"
 #include "support/scratch.hpp"
@@ -102,9 +103,7 @@ TEST(Woqyag, RewritesWholeFileWithDiameterChanges) {
   InScratch scratch("woq_four");
   spit("WOQ.YAG", std::string(3000, 'x') + "\r\n");
   four_elements();
-  testing::internal::CaptureStdout();
-  woqyag();
-  const std::string echo = testing::internal::GetCapturedStdout();
+  const std::string echo = support::console_output(woqyag);
   EXPECT_EQ(slurp("WOQ.YAG"), FOUR_WOQ);
   EXPECT_EQ(echo, "\r\n5312.345 5012.678 4712.456 4600.000"
                   "\r\n   0.000 2000.123 4498.765 6500.000");
@@ -112,9 +111,7 @@ TEST(Woqyag, RewritesWholeFileWithDiameterChanges) {
 
   // The next accepted step writes the file afresh.
   eltab.elen(4) = 4.55;
-  testing::internal::CaptureStdout();
-  woqyag();
-  testing::internal::GetCapturedStdout();
+  (void)support::console_output(woqyag);
   std::string want = FOUR_WOQ;
   want.replace(want.find(" 6500.000 4600.000"), 18, " 6500.000 4550.000");
   EXPECT_EQ(slurp("WOQ.YAG"), want);
@@ -140,9 +137,7 @@ TEST(Woqyag, NineElementsOneDiameter) {
   scalrs.bfrat = 0.01;
   scalrs.eff = 0.99;
   scalrs.zre = 50.0;
-  testing::internal::CaptureStdout();
-  woqyag();
-  const std::string echo = testing::internal::GetCapturedStdout();
+  const std::string echo = support::console_output(woqyag);
   const std::string woq = slurp("WOQ.YAG");
   EXPECT_EQ(woq.find("Diameter"), std::string::npos);
   EXPECT_EQ(woq.substr(0, 29), "WOQ  2 STACKED AT 1.50m TO 50");
@@ -212,11 +207,7 @@ std::string set_design(bool one_diameter, int more = 0) {
   return want;
 }
 
-void rewrite_quietly() {
-  testing::internal::CaptureStdout();
-  woqyag();
-  testing::internal::GetCapturedStdout();
-}
+void rewrite_quietly() { (void)support::console_output(woqyag); }
 
 // Names in the current directory that are not in `known`.
 std::set<std::string> new_entries(const std::set<std::string>& known) {

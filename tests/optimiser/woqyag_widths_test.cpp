@@ -7,6 +7,7 @@
 
 #include "model/blocks.hpp"
 #include "optimiser/optimiser.hpp"
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "support/scratch.hpp"
 #include "runend/cleanup.hpp"
@@ -50,9 +51,7 @@ TEST(DesignFile, FieldsAtTheirWidths) {
   scalrs.eff = 0.9;
   scalrs.zre = 30.0;
   scalrs.zim = -5.0;
-  testing::internal::CaptureStdout();
-  yagi::optimiser::woqyag();
-  const std::string echo = testing::internal::GetCapturedStdout();
+  const std::string echo = support::console_output(yagi::optimiser::woqyag);
 
   EXPECT_EQ(support::slurp("WOQ.YAG"),
             "WOQ  1 STACKED AT ****m TO***** Ohms.  CNTRL:*******  0.100  1.000  0.010\r\n"

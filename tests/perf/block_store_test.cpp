@@ -2,7 +2,8 @@
 // run of fills that move one element at a time, change the frequency and
 // come back to earlier antennas: more blocks than the store of formed
 // blocks holds, so that it is emptied several times on the way and blocks
-// formed before an emptying are asked for again after it.
+// formed before an emptying are asked for again after it. A lookup finds a
+// kept block by every word of its key, not by its hash.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "crosscheck/ref_solver.hpp"
 #include "perf_helpers.hpp"
 #include "model/blocks.hpp"
+#include "solver/block_store.hpp"
 #include "solver/solver.hpp"
 #include "textio/harness_hooks.hpp"
 
@@ -77,4 +79,31 @@ TEST(BlockStore, FillsPastItsSizeKeepTheBits) {
       }
     }
   }
+}
+
+// A key that differs from a kept one in a single word, looked up under the
+// kept key's hash (and so at its slot, with its tag), is not found; the kept
+// key itself is, with its values. The words are patterns that no fill forms,
+// so the block kept here serves no other test.
+TEST(BlockStore, LookupMissesAKeyThatDiffersInAnyWord) {
+  using namespace yagi::solver;
+  const std::uint64_t key[KEY_WORDS] = {0x7ff0'0000'0000'0abcULL, SELF_TAG + 1,
+                                        3, 4, 5, 6, 7};
+  const std::uint64_t h = hash_of(key);
+  const Cplx v[9] = {{1.5, -2.5}, {3.0, 4.0}, {5.0, 6.0}, {7.0, 8.0}, {9.0, 10.0},
+                     {11.0, 12.0}, {13.0, 14.0}, {15.0, 16.0}, {17.0, 18.0}};
+  open_block_store();
+  unsigned slot = 0;
+  ASSERT_EQ(find_block(key, h, slot), nullptr);
+  keep_block(key, h, slot, v, 9);
+  for (int w = 0; w < KEY_WORDS; ++w) {
+    std::uint64_t other[KEY_WORDS];
+    std::memcpy(other, key, sizeof other);
+    other[w] ^= 0x10;
+    unsigned s = 0;
+    EXPECT_EQ(find_block(other, h, s), nullptr) << "key word " << w;
+  }
+  const Cplx* found = find_block(key, h, slot);
+  ASSERT_NE(found, nullptr);
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(same_bits(found[i], v[i])) << i;
 }

@@ -52,6 +52,7 @@ std::string long_name(int length) {
 
 TEST_F(Report, LayoutOfFileFaults) {
   const std::string n50 = long_name(50), n65 = long_name(65), n85 = long_name(85);
+  const std::string n60 = long_name(60), n61 = long_name(61);
   const std::string w22(22, 'W');
   struct Case {
     const char* what;
@@ -71,6 +72,19 @@ TEST_F(Report, LayoutOfFileFaults) {
       // ", Unit=" ends in column 75: the number begins a new line.
       {"number from column 74", details(FaultKind::EndOfFile, n50, 5, 1, 0), {"RUV", "INYAG"},
        "\r\nEnd of file, File=" + n50 + ", Unit=\r\n5, Record=1, Position=0 in INYAG" +
+           "\r\nCalled by RUV\r\n"},
+      // A name that fits after "File=" ends in column 78: the comma after it,
+      // counted with a blank before it, would reach column 80 and begins the
+      // next line.
+      {"comma to a new line", details(FaultKind::EndOfFile, n60, 5, 1, 0), {"RUV", "INYAG"},
+       "\r\nEnd of file, File=" + n60 + "\r\n, Unit=5, Record=1, Position=0 in INYAG" +
+           "\r\nCalled by RUV\r\n"},
+      // One character more, counted with a blank before it, would reach column
+      // 80: the name begins the next line, and the record number, after
+      // " Record=" ends in column 78, begins the one after.
+      {"name to a new line at column 80", details(FaultKind::EndOfFile, n61, 5, 1, 0),
+       {"RUV", "INYAG"},
+       "\r\nEnd of file, File=\r\n" + n61 + ", Unit=5, Record=\r\n1, Position=0 in INYAG" +
            "\r\nCalled by RUV\r\n"},
       // The name does not fit after "File=": it begins the next line;
       // " Record=" would reach column 82 and takes its blank along.

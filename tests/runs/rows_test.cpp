@@ -6,6 +6,7 @@
 #include "model/blocks.hpp"
 #include "runs/sweep.hpp"
 #include "runs_helpers.hpp"
+#include "support/console.hpp"
 #include "runend/fault.hpp"
 #include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
@@ -78,14 +79,13 @@ TEST_F(Rows, RowsToConsoleAndFile) {
     SCOPED_TRACE(w.file);
     textio::open(textio::CH_OUTPUT, w.file, false);
     std::string want_console;
-    ::testing::internal::CaptureStdout();
-    for (const auto& c : kRows) {
-      set_results(c);
-      w.write_row();
-      want_console += shown(c.*w.row);
-    }
-    std::fflush(stdout);
-    const std::string console = ::testing::internal::GetCapturedStdout();
+    const std::string console = support::console_output([&] {
+      for (const auto& c : kRows) {
+        set_results(c);
+        w.write_row();
+        want_console += shown(c.*w.row);
+      }
+    });
     textio::close(textio::CH_OUTPUT);
     const auto recs = file_records(w.file);
     ASSERT_EQ(recs.size(), std::size(kRows));
@@ -132,9 +132,7 @@ TEST_F(Rows, MatchedFeedIsAnOrdinaryStackRow) {
   textio::open(textio::CH_OUTPUT, "STACK.DAT", false);
   set_results(kRows[0]);
   scalrs.zre = 50.0;
-  ::testing::internal::CaptureStdout();
-  runs::write_stack_row();
-  (void)::testing::internal::GetCapturedStdout();
+  (void)support::console_output(runs::write_stack_row);
   textio::close(textio::CH_OUTPUT);
   EXPECT_EQ(file_records("STACK.DAT"),
             std::vector<std::string>{

@@ -14,6 +14,7 @@
 #include "runs/runs.hpp"
 #include "runs/sweep.hpp"
 #include "runs_helpers.hpp"
+#include "support/console.hpp"
 #include "runend/fault.hpp"
 #include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
@@ -41,10 +42,7 @@ namespace {
 // *console when asked.
 std::vector<std::string> run_returning(void (*run)(), const char* file,
                                        std::string* console) {
-  ::testing::internal::CaptureStdout();
-  run();
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = support::console_output(run);
   if (console) *console = out;
   textio::close(textio::CH_OUTPUT);
   return file_records(file);

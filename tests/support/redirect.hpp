@@ -1,7 +1,9 @@
-// Sending a standard stream of the test process (standard output, or
-// standard error) into a file: for the length of a scope, after which the
-// stream is put back, or in a death-test child for the rest of its life
-// (the child ends before the scope does).
+// Sending a standard stream (standard output, or standard error) of a
+// death-test child into a file for the rest of its life (the child ends
+// before the scope does, which would put the stream back), so that the test
+// reads it once the child has ended. What a statement of the test process
+// itself writes to the console is caught with support::console_output
+// (support/console.hpp).
 #pragma once
 
 #include <fcntl.h>

@@ -27,38 +27,38 @@ TEST_F(Console, EachControlCharacter) {
   };
   static const Layout L("(A, \"AB\")");
   for (const Case& c : cases) {
-    ::ftruncate(console_fd_, 0);
-    ::lseek(console_fd_, 0, SEEK_SET);
-    write(CH_CONSOLE, L, {Item::chars(&c.control, 1)});
-    EXPECT_EQ(console(), std::string(c.before) + "AB\r\n") << "control '" << c.control << "'";
+    EXPECT_EQ(console([&] { write(CH_CONSOLE, L, {Item::chars(&c.control, 1)}); }),
+              std::string(c.before) + "AB\r\n")
+        << "control '" << c.control << "'";
   }
 }
 
 TEST_F(Console, SequenceOfRecordsAndTheFinalLineEnd) {
   static const Layout T("(A)");
-  write(CH_CONSOLE, T, {Item::text(" first")});
-  write(CH_CONSOLE, T, {Item::text("+over")});
-  write(CH_CONSOLE, T, {Item::text("&more")});
-  write(CH_CONSOLE, T, {Item::text("0gap")});
-  write(CH_CONSOLE, T, {Item::text("")}); // a record with no character
-  write(CH_CONSOLE, T, {Item::text(" last")});
-  EXPECT_EQ(console(), "\r\nfirst\rovermore\r\n\ngap\r\n\r\nlast\r\n");
+  EXPECT_EQ(console([] {
+              write(CH_CONSOLE, T, {Item::text(" first")});
+              write(CH_CONSOLE, T, {Item::text("+over")});
+              write(CH_CONSOLE, T, {Item::text("&more")});
+              write(CH_CONSOLE, T, {Item::text("0gap")});
+              write(CH_CONSOLE, T, {Item::text("")}); // a record with no character
+              write(CH_CONSOLE, T, {Item::text(" last")});
+            }),
+            "\r\nfirst\rovermore\r\n\ngap\r\n\r\nlast\r\n");
 }
 
-TEST_F(Console, NothingWrittenSendsNothingAtClose) { EXPECT_EQ(console(), ""); }
+TEST_F(Console, NothingWrittenSendsNothingAtClose) { EXPECT_EQ(console([] {}), ""); }
 
 TEST_F(Console, EmptyRecordFromATrailingSlash) {
   static const Layout L(R"((" A"/))");
-  write(CH_CONSOLE, L, {});
-  EXPECT_EQ(console(), "\r\nA\r\n\r\n");
+  EXPECT_EQ(console([] { write(CH_CONSOLE, L, {}); }), "\r\nA\r\n\r\n");
 }
 
 TEST_F(Console, EachRecordIsSentWhenItEnds) {
   static const Layout L(R"((" ROW", I3))");
-  write(CH_CONSOLE, L, {1});
-  EXPECT_EQ(file("CONSOLE.OUT"), "\r\nROW  1"); // before any close
-  write(CH_CONSOLE, L, {2});
-  EXPECT_EQ(file("CONSOLE.OUT"), "\r\nROW  1\r\nROW  2");
+  // Each write sends its record before any close; the close adds the line end.
+  EXPECT_EQ(support::console_output([] { write(CH_CONSOLE, L, {1}); }), "\r\nROW  1");
+  EXPECT_EQ(support::console_output([] { write(CH_CONSOLE, L, {2}); }), "\r\nROW  2");
+  EXPECT_EQ(console([] {}), "\r\n");
 }
 
 TEST_F(Console, FirstCharacterOfLayoutRecords) {
@@ -66,14 +66,16 @@ TEST_F(Console, FirstCharacterOfLayoutRecords) {
   static const Layout g(R"(("G=", F7.3))");
   static const Layout f(R"((F9.3, " X"))");
   static const Layout i(R"((I1, "X"))");
-  write(CH_CONSOLE, calc, {2});
-  write(CH_CONSOLE, g, {1.5});
-  write(CH_CONSOLE, f, {12345.678});
-  write(CH_CONSOLE, i, {3});
-  EXPECT_EQ(console(), "\r\nCALCULATE FOR  2 ANTENNAS."
-                       "\r\n=  1.500"
-                       "\r\n\f2345.678 X"
-                       "\r\n\n\n\nX\r\n");
+  EXPECT_EQ(console([] {
+              write(CH_CONSOLE, calc, {2});
+              write(CH_CONSOLE, g, {1.5});
+              write(CH_CONSOLE, f, {12345.678});
+              write(CH_CONSOLE, i, {3});
+            }),
+            "\r\nCALCULATE FOR  2 ANTENNAS."
+            "\r\n=  1.500"
+            "\r\n\f2345.678 X"
+            "\r\n\n\n\nX\r\n");
   // The same record in a file keeps its first character.
   ASSERT_TRUE(open(CH_OUTPUT, "F.DAT", false));
   write(CH_OUTPUT, calc, {2});
@@ -83,23 +85,27 @@ TEST_F(Console, FirstCharacterOfLayoutRecords) {
 
 TEST_F(Console, FreeFormAndLayoutShareOneStream) {
   static const Layout L(R"((" ROW", I2))");
-  write(CH_CONSOLE, L, {1});
-  write_free(CH_CONSOLE, {Item::text("ERROR IN MODE.DAT")});
-  write_free(CH_CONSOLE, {Item::text(" IMPEDANS"), Item(model::Cplx{50, -3})});
-  write(CH_CONSOLE, L, {2});
-  EXPECT_EQ(console(), "\r\nROW 1"
-                       "\r\nERROR IN MODE.DAT"
-                       "\r\n IMPEDANS (50.0000000000000,-3.00000000000000)"
-                       "\r\nROW 2\r\n");
+  EXPECT_EQ(console([] {
+              write(CH_CONSOLE, L, {1});
+              write_free(CH_CONSOLE, {Item::text("ERROR IN MODE.DAT")});
+              write_free(CH_CONSOLE, {Item::text(" IMPEDANS"), Item(model::Cplx{50, -3})});
+              write(CH_CONSOLE, L, {2});
+            }),
+            "\r\nROW 1"
+            "\r\nERROR IN MODE.DAT"
+            "\r\n IMPEDANS (50.0000000000000,-3.00000000000000)"
+            "\r\nROW 2\r\n");
 }
 
 TEST_F(Console, ReopensAfterClose) {
   static const Layout L("(\" A\")");
-  write(CH_CONSOLE, L, {});
-  close(CH_CONSOLE);
-  close(CH_CONSOLE); // not open: nothing
-  write(CH_CONSOLE, L, {});
-  EXPECT_EQ(console(), "\r\nA\r\n\r\nA\r\n");
+  EXPECT_EQ(console([] {
+              write(CH_CONSOLE, L, {});
+              close(CH_CONSOLE);
+              close(CH_CONSOLE); // not open: nothing
+              write(CH_CONSOLE, L, {});
+            }),
+            "\r\nA\r\n\r\nA\r\n");
 }
 
 } // namespace

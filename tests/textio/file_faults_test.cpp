@@ -126,8 +126,7 @@ TEST_F(FileFaults, StopWhoseCloseFailsReportsTheFailedWrite) {
 TEST_F(FileFaults, ConsoleOnAFullMedium) {
   const std::string err = dies_with(4, [] {
     runend::RoutineScope ruv("RUV");
-    const support::Redirect console("/dev/full");
-    set_console_fd(1);
+    set_console_fd(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     write_free(CH_CONSOLE, {Item::text("ERROR IN MODE.DAT")});
     runend::stop();
   });

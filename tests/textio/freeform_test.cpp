@@ -94,8 +94,7 @@ TEST_F(FreeForm, ThreeRealsToARecord) {
   for (const Case& c : cases) {
     std::string got;
     if (c.console) {
-      write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5});
-      got = console();
+      got = console([] { write_free(CH_CONSOLE, {0.5, 0.5, 0.5, 0.5}); });
     } else {
       got = in_file({0.5, 0.5, 0.5, 0.5});
     }
@@ -120,11 +119,13 @@ TEST_F(FreeForm, RecordWidthAtTheBoundary) {
             a26 + "\r\n (1.00000000000000,1.00000000000000)\r\n");
 
   // Console: the control blank is column 1, so 80 characters are shown.
-  write_free(CH_CONSOLE, {Item::text(a55), Item::text(t25)});
-  write_free(CH_CONSOLE, {Item::text(a56), Item::text(t25)});
-  write_free(CH_CONSOLE, {Item::text(a100), Item::text("x")});
-  EXPECT_EQ(console(), "\r\n" + a55 + t25 + "\r\n" + a56 + "\r\n" + t25 + "\r\n" +
-                           a100 + "\r\nx\r\n");
+  EXPECT_EQ(console([&] {
+              write_free(CH_CONSOLE, {Item::text(a55), Item::text(t25)});
+              write_free(CH_CONSOLE, {Item::text(a56), Item::text(t25)});
+              write_free(CH_CONSOLE, {Item::text(a100), Item::text("x")});
+            }),
+            "\r\n" + a55 + t25 + "\r\n" + a56 + "\r\n" + t25 + "\r\n" + a100 +
+                "\r\nx\r\n");
 }
 
 TEST_F(FreeForm, RunsOfItems) {

@@ -1,7 +1,7 @@
 // Helpers of the record-layer tests: every test in a scratch directory that
 // becomes the current directory (with the death tests of the ends' tests),
-// whole-file reads and writes, and console capture through the console's
-// file-descriptor hook.
+// whole-file reads and writes, the console of a statement run in the test
+// process, and the console of a death-test child left in a file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "runend/ends_fixture.hpp"
+#include "support/console.hpp"
 #include "support/files.hpp"
 #include "textio/harness_hooks.hpp"
 #include "textio/records.hpp"
@@ -27,8 +29,9 @@ inline bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// All channels closed before and after each test, and the console sent to
-// the file CONSOLE.OUT of the scratch directory.
+// All channels closed before and after each test. A death-test child sends
+// its console to the file CONSOLE.OUT of the scratch directory, where the
+// test reads it once the child has ended.
 class TextioTest : public ends_test::EndsTest {
 protected:
   TextioTest() : EndsTest("yagi-textio") {}
@@ -37,25 +40,30 @@ protected:
     yagi::textio::close_all();
     EndsTest::SetUp();
     ::chmod(dir_.c_str(), 0777);
-    console_fd_ = ::open("CONSOLE.OUT", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ASSERT_GE(console_fd_, 0);
-    yagi::textio::set_console_fd(console_fd_);
   }
   void TearDown() override {
     yagi::textio::close_all();
-    yagi::textio::set_console_fd(1);
-    if (console_fd_ >= 0) ::close(console_fd_);
     EndsTest::TearDown();
   }
 
-  // Everything the console received, after closing all channels (which adds
-  // the console's final line end).
-  std::string console() {
-    yagi::textio::close_all();
-    return slurp(dir_ + "/CONSOLE.OUT");
+  // Everything the console receives while body runs and all channels are
+  // closed after it (which adds the console's final line end).
+  static std::string console(const std::function<void()>& body) {
+    return support::console_output([&] {
+      body();
+      yagi::textio::close_all();
+    });
   }
 
-  int console_fd_ = -1;
+  // As EndsTest::dies_with, with the child's console in CONSOLE.OUT.
+  std::string dies_with(int status, const std::function<void()>& body) {
+    return EndsTest::dies_with(status, [&] {
+      const int fd = ::open("CONSOLE.OUT", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) ::_exit(96);
+      yagi::textio::set_console_fd(fd);
+      body();
+    });
+  }
 };
 
 } // namespace textio_test
