@@ -3,11 +3,7 @@
 // standard error and status 2 before the run starts, and the directory is
 // left byte for byte as it was (no file opened for writing, created or
 // changed). Without arguments the same directory is run as always, which
-// shows that the launcher below starts the program as the tests do.
-#include <fcntl.h>
-#include <sys/types.h>
-#include <unistd.h>
-
+// shows that the arguments alone make the difference.
 #include <map>
 #include <string>
 #include <vector>
@@ -27,33 +23,12 @@ std::map<std::string, std::string> snapshot(const RunDir& d) {
   return files;
 }
 
-// Starts the program in the run directory with the given arguments after
-// its name, standard input from /dev/null and the standard streams caught
-// beside the run directory, as RunDir::start does, and waits for it.
+// Runs the program in the run directory with the given arguments after
+// its name, as RunDir::run does.
 Result run_with(const RunDir& d, const std::vector<std::string>& args) {
-  const support::Launch l = d.launch();
-  const std::string out = l.out.string(), err = l.err.string();
-  const std::string dir = l.dir.string(), program = l.program.string();
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || o < 0 || e < 0) ::_exit(121);
-    if (::chdir(dir.c_str()) != 0) ::_exit(120);
-    if (::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(121);
-    ::close(in);
-    ::close(o);
-    ::close(e);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(122);
-  }
-  return d.wait(pid, 60);
+  support::Launch l = d.launch();
+  l.args = args;
+  return d.wait(support::start_program(l), 60);
 }
 
 // A directory whose run would write: a complete single analysis with an

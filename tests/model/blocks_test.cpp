@@ -15,21 +15,15 @@ TEST(Blocks, ZeroAtStart) {
   for (int i = 0; i <= 300; ++i) EXPECT_EQ(patres.wpat(i), 0.0);
 }
 
-// The largest model the limits let through must fit every table: 36
-// elements of three unknowns, one feed per antenna of at least two
-// elements, 280 pattern angles, the residuals of the most feeds and the
-// design parameters of the largest antenna the optimiser takes (20
-// elements: 2*20 - 1 parameters).
+// The largest model the limits let through (their static_asserts) is
+// reached by every accessor: 36 elements of three unknowns, one feed per
+// antenna of at least two elements, 280 pattern angles, the residuals of
+// the most feeds and the design parameters of the optimiser's largest
+// antenna.
 TEST(Blocks, LargestModelFitsEveryTable) {
   constexpr int max_stack_elements = 36;
   constexpr int max_feeds = max_stack_elements / 2;
-  constexpr int npts = 2 * NHALF;
-  static_assert(MAXUNK >= NSEG * max_stack_elements);
-  static_assert(MAXEL >= max_stack_elements);
-  static_assert(MAXFED >= max_feeds);
-  static_assert(MAXANT >= max_feeds);
-  static_assert(MAXRES >= 2 * npts + 3 + 2 * max_feeds);
-  static_assert(NPARMX >= 2 * 20 - 1);
+  constexpr int npts = NPAT;
   // The accessors reach the last entry each of these needs.
   zwork.cur(NSEG * max_stack_elements) = Cplx{1.0, 0.0};
   patres.wpat(npts) = 1.0;

@@ -18,10 +18,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
+
+#include "support/redirect.hpp"
 
 namespace support {
 
@@ -32,25 +35,19 @@ namespace detail {
 class ConsoleSink {
 public:
   ConsoleSink() {
-    std::fflush(nullptr);
     mem_ = ::memfd_create("console", MFD_CLOEXEC);
     if (mem_ < 0) {
       ADD_FAILURE() << "cannot make a memory file for the console: "
                     << std::strerror(errno);
       return;
     }
-    saved_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3); // -1: standard output was closed
-    if (::dup2(mem_, 1) < 0) {
+    swap_.emplace(mem_, 1);
+    if (!swap_->ok())
       ADD_FAILURE() << "cannot send standard output to the memory file: "
                     << std::strerror(errno);
-      if (saved_ >= 0) ::close(saved_);
-      saved_ = -1;
-      return;
-    }
-    redirected_ = true;
   }
   ~ConsoleSink() {
-    put_back();
+    swap_.reset();
     if (mem_ >= 0) ::close(mem_);
   }
   ConsoleSink(const ConsoleSink&) = delete;
@@ -58,7 +55,7 @@ public:
 
   // Puts standard output back; returns what the memory file received.
   std::string take() {
-    put_back();
+    if (swap_) swap_->put_back();
     std::string bytes;
     if (mem_ < 0) return bytes;
     char buf[1 << 16];
@@ -77,22 +74,8 @@ public:
   }
 
 private:
-  void put_back() {
-    std::fflush(nullptr);
-    if (!redirected_) return;
-    redirected_ = false;
-    if (saved_ < 0) {
-      ::close(1); // standard output was closed before
-      return;
-    }
-    ::dup2(saved_, 1);
-    ::close(saved_);
-    saved_ = -1;
-  }
-
   int mem_ = -1;
-  int saved_ = -1; // standard output as it was, to put back
-  bool redirected_ = false;
+  std::optional<StreamSwap> swap_; // standard output on the memory file
 };
 
 } // namespace detail

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_root.hpp"
 
@@ -35,6 +36,7 @@ struct Launch {
   bool as_nobody = false;             // run as the unprivileged user
   int* pipe_read = nullptr;           // Stdout::Pipe: receives the read end
   std::filesystem::path program = YAGI_EXE;
+  std::vector<std::string> args{};    // arguments after the program's name
 };
 
 // Exit statuses of a child that ended before the program started: it could
@@ -122,6 +124,11 @@ inline pid_t start_program(const Launch& l) {
     prog = detail::program_for_nobody(l.program);
     prog_errno = errno;
   }
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), l.args.begin(), l.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     // The test's own standard error, for the reason of a failed start.
@@ -160,19 +167,18 @@ inline pid_t start_program(const Launch& l) {
       ::dup2(o, 1);
       ::close(o);
     }
-    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     if (l.as_nobody) {
       // A copy of the program that another child, forked while the copy
       // was being written, still holds open for writing cannot be
       // executed until that child has started its own program.
       for (int tries = 0; tries < 500; ++tries) {
-        ::fexecve(prog, argv, environ);
+        ::fexecve(prog, argv.data(), environ);
         if (errno != ETXTBSY) break;
         ::usleep(10000);
       }
       fail(122, "execute as the user nobody", program.c_str(), errno);
     }
-    ::execv(program.c_str(), argv);
+    ::execv(program.c_str(), argv.data());
     fail(122, "execute", program.c_str(), errno);
   }
   if (prog >= 0) ::close(prog);
